@@ -114,6 +114,21 @@ inline void MarkKeyFrame(AVFrame* frame, bool key) {
 #endif
 }
 
+// The stream's display matrix (nine 32-bit numbers), or nullptr: stream side data moved into
+// AVCodecParameters.coded_side_data in FFmpeg 6.1.
+inline const int32_t* StreamDisplayMatrix(const AVStream* stream) {
+#if LIBAVCODEC_VERSION_INT >= AV_VERSION_INT(60, 30, 100)
+    const AVPacketSideData* sd = av_packet_side_data_get(stream->codecpar->coded_side_data,
+                                                         stream->codecpar->nb_coded_side_data,
+                                                         AV_PKT_DATA_DISPLAYMATRIX);
+    return sd && sd->size >= 9 * sizeof(int32_t) ? reinterpret_cast<const int32_t*>(sd->data) : nullptr;
+#else
+    size_t size = 0;
+    const uint8_t* data = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    return data && size >= 9 * sizeof(int32_t) ? reinterpret_cast<const int32_t*>(data) : nullptr;
+#endif
+}
+
 // The av_err2str macro uses a C99 compound literal that C++ does not have.
 inline const char* ErrorText(int error, char* buffer, size_t size) {
     if (av_strerror(error, buffer, size) < 0)

@@ -1,8 +1,11 @@
 #include "encoder/InputSource.h"
 
+#include "encoder/Orientation.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -129,6 +132,11 @@ SourceFacts FactsOf(const Input& input, std::optional<Rational> frameRate) {
         facts.height = input.video->codecpar->height;
         const AVRational sar = av_guess_sample_aspect_ratio(input.context, input.video, nullptr);
         facts.sar = {sar.num, sar.den};
+        // The picture as displayed: a quarter turn swaps its sides and its pixels' shape.
+        if (OrientationOf(compat::StreamDisplayMatrix(input.video)).swapsAxes) {
+            std::swap(facts.width, facts.height);
+            facts.sar = {sar.den, sar.num};
+        }
     }
     if (input.audio) {
         facts.sampleRate = input.audio->codecpar->sample_rate;

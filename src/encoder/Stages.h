@@ -12,6 +12,7 @@
 #include "encoder/FrameQueue.h"
 #include "encoder/InputSource.h"
 #include "encoder/Muxer.h"
+#include "encoder/Orientation.h"
 #include "encoder/Pipeline.h"
 #include "encoder/TimedFrame.h"
 
@@ -43,10 +44,16 @@ struct StageFlags {
 void DemuxAndDecode(Input& input, const ConvertedWindow& window, std::optional<Rational> sourceRate,
                     StageQueues& queues, StageFlags& flags, const Failure& failure);
 
+// What the video filter needs to know of the source stream.
+struct SourcePicture {
+    Orientation orientation;  // of the stream's display matrix
+};
+SourcePicture SourcePictureOf(const AVStream* video);
+
 // Constant-rate frame selection and the video filter. grid: the script's rate with convertfps.
-void SelectAndFilterVideo(const VideoSettings& settings, AVPixelFormat format, int64_t lengthMicros,
-                          std::optional<Rational> grid, StageQueues& queues, StageFlags& flags,
-                          const Failure& failure);
+void SelectAndFilterVideo(const VideoSettings& settings, AVPixelFormat format, const SourcePicture& source,
+                          int64_t lengthMicros, std::optional<Rational> grid, StageQueues& queues,
+                          StageFlags& flags, const Failure& failure);
 void EncodeVideo(const EncodedStream& video, StageQueues& queues, Muxer& muxer, const Failure& failure);
 
 void FilterAudio(AVCodecContext* encoder, double gain, int64_t lengthMicros, StageQueues& queues,

@@ -55,8 +55,8 @@ TranscodeOutcome Transcode(const TranscodeJob& job) {
     pipeline.Spawn([&] { DemuxAndDecode(input, window, sourceRate, queues, flags, failure); });
     if (input.video) {
         const AVPixelFormat format = videoOut.encoder->pix_fmt;
-        pipeline.Spawn([&, format] {
-            SelectAndFilterVideo(video, format, window.length, job.sourceFrameRate, queues, flags, failure);
+        pipeline.Spawn([&, format, picture = SourcePictureOf(input.video)] {
+            SelectAndFilterVideo(video, format, picture, window.length, job.sourceFrameRate, queues, flags, failure);
         });
         pipeline.Spawn([&] { EncodeVideo(videoOut, queues, muxer, failure); });
     }

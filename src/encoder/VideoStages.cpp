@@ -6,15 +6,21 @@
 
 namespace kestrava::encoder {
 
-void SelectAndFilterVideo(const VideoSettings& settings, AVPixelFormat format, int64_t lengthMicros,
-                          std::optional<Rational> grid, StageQueues& queues, StageFlags& flags,
-                          const Failure& failure) {
+SourcePicture SourcePictureOf(const AVStream* video) {
+    SourcePicture picture;
+    picture.orientation = OrientationOf(compat::StreamDisplayMatrix(video));
+    return picture;
+}
+
+void SelectAndFilterVideo(const VideoSettings& settings, AVPixelFormat format, const SourcePicture& source,
+                          int64_t lengthMicros, std::optional<Rational> grid, StageQueues& queues,
+                          StageFlags& flags, const Failure& failure) {
     const Rational rate = settings.rate;
     const int64_t maxFrames = lengthMicros < kNoLimit
                                   ? av_rescale_rnd(lengthMicros, rate.num, int64_t(rate.den) * kMicros, AV_ROUND_UP)
                                   : INT64_MAX;
     FrameSelector selector(rate, maxFrames, grid);
-    VideoFilter filter(settings.frame, settings.aspect, format, rate);
+    VideoFilter filter(settings.frame, settings.aspect, format, rate, source.orientation);
     FramePtr slot = MakeFrame();
     const auto toEncoder = [&](AVFrame* filtered) {
         TimedFrame item;

@@ -1,11 +1,13 @@
 #include "EncoderTestSupport.h"
 
 #include "conversion/CommandLineQuoting.h"
+#include "encoder/FfmpegCompat.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -64,6 +66,9 @@ std::string ShellQuote(const std::string& s) {
 // The ffmpeg CLI arguments (after -y and before the output) of each fixture.
 const std::map<std::string, std::string>& FixtureRecipes() {
     static const std::string tone = "0.25*sin(2*PI*440*t)";
+    static const std::string quadrants = "if(lt(X,W/2),if(lt(Y,H/2),40,160),if(lt(Y,H/2),100,220))";
+    static const std::string orientation =
+        "-c:v libx264 -preset ultrafast -bsf:v h264_metadata=display_orientation=insert:";
     static const std::map<std::string, std::string> recipes = {
         {"clip.avi",
          "-f lavfi -i testsrc=size=640x480:rate=30:duration=5 -f lavfi -i aevalsrc='" + tone + "|" + tone +
@@ -101,6 +106,17 @@ const std::map<std::string, std::string>& FixtureRecipes() {
         {"minute.avi",
          "-f lavfi -i testsrc=size=320x240:rate=30:duration=60 -f lavfi -i aevalsrc='" + tone + "|" + tone +
              ":s=44100:d=60' -c:v mpeg4 -q:v 2 -c:a libmp3lame -b:a 128k"},
+        // Four grey quadrants (40 100 / 160 220, top-left first) in a 16:9 picture, to see where
+        // each corner lands; then the same stored picture with a display matrix: a stream's
+        // rotation from the "rotate" tag, a frame's from H.264 display orientation messages.
+        {"quadrants.mp4", "-f lavfi -i \"nullsrc=size=320x180:rate=15:duration=1,format=gray,geq=lum='" +
+                              quadrants + "',format=yuv420p\" -c:v mpeg4 -q:v 2"},
+        {"rotate90.mp4", "-i {quadrants.mp4} -c copy -metadata:s:v rotate=90"},
+        {"rotate180.mp4", "-i {quadrants.mp4} -c copy -metadata:s:v rotate=180"},
+        {"rotate270.mp4", "-i {quadrants.mp4} -c copy -metadata:s:v rotate=270"},
+        {"hflip.mp4", "-i {quadrants.mp4} " + orientation + "flip=horizontal"},
+        {"vflip.mp4", "-i {quadrants.mp4} " + orientation + "flip=vertical"},
+        {"rotate90hflip.mp4", "-i {quadrants.mp4} " + orientation + "rotate=90:flip=horizontal"},
         {"long.avi",
          "-f lavfi -i testsrc=size=640x480:rate=30:duration=30 -f lavfi -i aevalsrc='" + tone + "|" + tone +
              ":s=44100:d=30' -c:v mpeg4 -q:v 4 -c:a libmp3lame -b:a 128k"},
@@ -161,7 +177,15 @@ std::string Fixture(const std::string& name) {
             {"avi", "avi"}, {"mp4", "mp4"}, {"mov", "mov"}, {"flv", "flv"}, {"wmv", "asf"},
             {"3gp", "3gp"}, {"rm", "rm"},   {"rmvb", "rm"}, {"wav", "wav"}, {"mp3", "mp3"}};
         const std::string ext = name.substr(name.rfind('.') + 1);
-        const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y " + recipe->second + " -f " +
+        // "{other.ext}" in a recipe: another fixture this one is made from.
+        std::string arguments = recipe->second;
+        for (size_t open = arguments.find('{'); open != std::string::npos; open = arguments.find('{', open)) {
+            const size_t close = arguments.find('}', open);
+            const std::string base = ShellQuote(Fixture(arguments.substr(open + 1, close - open - 1)));
+            arguments.replace(open, close - open + 1, base);
+            open += base.size();
+        }
+        const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y " + arguments + " -f " +
                                     muxers.at(ext) + " " + ShellQuote(temp) + " </dev/null";
         if (std::system(command.c_str()) != 0)
             throw std::runtime_error("ffmpeg could not make the fixture " + name + ": " + command);
@@ -404,6 +428,8 @@ MediaFacts Probe(const std::string& path) {
         s.channels = st->codecpar->ch_layout.nb_channels;
         s.sampleRate = st->codecpar->sample_rate;
         s.streamDuration = st->duration != AV_NOPTS_VALUE ? st->duration * av_q2d(st->time_base) : 0;
+        if (const int32_t* matrix = kestrava::compat::StreamDisplayMatrix(st))
+            s.rotation = av_display_rotation_get(matrix);
         const char* profile = avcodec_profile_name(st->codecpar->codec_id, st->codecpar->profile);
         s.profile = profile ? profile : "";
     };

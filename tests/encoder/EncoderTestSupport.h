@@ -27,6 +27,9 @@ std::string Fixture(const std::string& name);
 //   loud.wav     stereo sine at -1 dBFS, 3 s;  video.avi  video only, 4 s
 //   minute.avi   320x240 30 fps busy picture + audio, 60 s (for the bitrate check)
 //   long.avi     640x480 30 fps, 30 s (for stopping mid-run);  long.mp3  stereo, 300 s
+//   quadrants.mp4  320x180 15 fps, 1 s, grey quadrants 40 100 / 160 220 (top-left first);
+//   rotate90.mp4 rotate180.mp4 rotate270.mp4  the same with the stream rotated ("rotate" tag);
+//   hflip.mp4 vflip.mp4 rotate90hflip.mp4     the same in H.264 with display orientation messages
 //   noise.bin    random bytes;  empty.avi  zero bytes
 
 // A fresh folder for one test's outputs, removed by the destructor.
@@ -100,6 +103,7 @@ struct StreamFacts {
     double duration = 0;            // from the packets: last end minus first start, in seconds
     double streamDuration = 0;      // the container's stream duration (edit lists applied), seconds
     std::string profile;
+    std::optional<double> rotation;  // the stream's display matrix: av_display_rotation_get's angle
 };
 struct MediaFacts {
     bool readable = false;
