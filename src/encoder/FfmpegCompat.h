@@ -114,6 +114,15 @@ inline void MarkKeyFrame(AVFrame* frame, bool key) {
 #endif
 }
 
+// Whether the decoder flags the frame as interlaced (AVFrame.interlaced_frame deprecated in 6.1).
+inline bool IsInterlaced(const AVFrame* frame) {
+#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(58, 29, 100)
+    return (frame->flags & AV_FRAME_FLAG_INTERLACED) != 0;
+#else
+    return frame->interlaced_frame != 0;
+#endif
+}
+
 // The stream's display matrix (nine 32-bit numbers), or nullptr: stream side data moved into
 // AVCodecParameters.coded_side_data in FFmpeg 6.1.
 inline const int32_t* StreamDisplayMatrix(const AVStream* stream) {

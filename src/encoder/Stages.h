@@ -47,6 +47,7 @@ void DemuxAndDecode(Input& input, const ConvertedWindow& window, std::optional<R
 // What the video filter needs to know of the source stream.
 struct SourcePicture {
     Orientation orientation;  // of the stream's display matrix
+    bool interlaced = false;  // the stream's field order says its frames are interlaced
 };
 SourcePicture SourcePictureOf(const AVStream* video);
 

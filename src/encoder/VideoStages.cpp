@@ -1,3 +1,4 @@
+#include "encoder/Deinterlacer.h"
 #include "encoder/FrameSelector.h"
 #include "encoder/Stages.h"
 #include "encoder/VideoFilter.h"
@@ -9,6 +10,8 @@ namespace kestrava::encoder {
 SourcePicture SourcePictureOf(const AVStream* video) {
     SourcePicture picture;
     picture.orientation = OrientationOf(compat::StreamDisplayMatrix(video));
+    const AVFieldOrder order = video->codecpar->field_order;
+    picture.interlaced = order == AV_FIELD_TT || order == AV_FIELD_BB || order == AV_FIELD_TB || order == AV_FIELD_BT;
     return picture;
 }
 
@@ -35,16 +38,23 @@ void SelectAndFilterVideo(const VideoSettings& settings, AVPixelFormat format, c
         filter.Push(slot.get(), toEncoder);
         av_frame_unref(slot.get());
     };
+    Deinterlacer deinterlacer(source.interlaced);
+    const auto offer = [&](TimedFrame&& whole) {
+        if (selector.Done())
+            return;
+        selector.Offer(std::move(whole), emit);
+        if (selector.Done())
+            flags.videoDone = true;
+    };
     TimedFrame item;
     while (queues.videoDecoded.Pop(item)) {
         if (selector.Done())
             continue;  // past the end: let the decoder run out
-        selector.Offer(std::move(item), emit);
-        if (selector.Done())
-            flags.videoDone = true;
+        deinterlacer.Push(std::move(item), offer);
     }
     if (failure.Failed())
         return;
+    deinterlacer.Flush(offer);
     selector.Finish(emit);
     filter.Flush(toEncoder);
     flags.videoDone = true;

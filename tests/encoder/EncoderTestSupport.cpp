@@ -67,6 +67,7 @@ std::string ShellQuote(const std::string& s) {
 const std::map<std::string, std::string>& FixtureRecipes() {
     static const std::string tone = "0.25*sin(2*PI*440*t)";
     static const std::string quadrants = "if(lt(X,W/2),if(lt(Y,H/2),40,160),if(lt(Y,H/2),100,220))";
+    static const std::string gradients = "gradients=size=320x240:rate=50:speed=0.05:duration=2";
     static const std::string orientation =
         "-c:v libx264 -preset ultrafast -bsf:v h264_metadata=display_orientation=insert:";
     static const std::map<std::string, std::string> recipes = {
@@ -117,6 +118,17 @@ const std::map<std::string, std::string>& FixtureRecipes() {
         {"hflip.mp4", "-i {quadrants.mp4} " + orientation + "flip=horizontal"},
         {"vflip.mp4", "-i {quadrants.mp4} " + orientation + "flip=vertical"},
         {"rotate90hflip.mp4", "-i {quadrants.mp4} " + orientation + "rotate=90:flip=horizontal"},
+        // A smooth moving picture woven into fields (top first): MPEG-2 coded as interlaced, H.264
+        // coded as interlaced, and H.264 coded as progressive with only the container's field
+        // order to say so; and a progressive still of one-line stripes.
+        {"interlaced.mpg", "-f lavfi -i " + gradients + " -vf interlace=scan=tff -c:v mpeg2video -flags +ilme+ildct "
+                           "-top 1 -q:v 2"},
+        {"interlaced.mkv", "-f lavfi -i " + gradients + " -vf interlace=scan=tff -c:v libx264 -preset ultrafast "
+                           "-x264-params interlaced=1:tff=1 -flags +ildct+ilme -field_order tt"},
+        {"fieldorder.mkv", "-f lavfi -i " + gradients + " -vf interlace=scan=tff -c:v libx264 -preset ultrafast "
+                           "-field_order tt"},
+        {"stripes.mp4", "-f lavfi -i \"nullsrc=size=320x240:rate=25:duration=1,format=gray,"
+                        "geq=lum='if(mod(Y,2),40,200)',format=yuv420p\" -c:v mpeg4 -q:v 1"},
         {"long.avi",
          "-f lavfi -i testsrc=size=640x480:rate=30:duration=30 -f lavfi -i aevalsrc='" + tone + "|" + tone +
              ":s=44100:d=30' -c:v mpeg4 -q:v 4 -c:a libmp3lame -b:a 128k"},
@@ -135,6 +147,26 @@ void MakeDirs(const std::string& path) {
 }
 
 }  // namespace
+
+FieldCounts DetectInterlacing(const std::string& path) {
+    const std::string command =
+        "ffmpeg -nostdin -hide_banner -i " + ShellQuote(path) + " -vf idet -f null - 2>&1 </dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        throw std::runtime_error("cannot run " + command);
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        text.append(buffer, n);
+    ::pclose(pipe);
+    const auto at = text.find("Multi frame detection:");
+    FieldCounts counts;
+    if (at == std::string::npos ||
+        std::sscanf(text.c_str() + at, "Multi frame detection: TFF: %d BFF: %d Progressive: %d Undetermined: %d",
+                    &counts.tff, &counts.bff, &counts.progressive, &counts.undetermined) != 4)
+        throw std::runtime_error("no field detection from " + command + ":\n" + text);
+    return counts;
+}
 
 bool FileExists(const std::string& path) {
     struct stat s {};
@@ -175,7 +207,8 @@ std::string Fixture(const std::string& name) {
         // The muxer from the name's extension, unless the recipe names one.
         static const std::map<std::string, std::string> muxers = {
             {"avi", "avi"}, {"mp4", "mp4"}, {"mov", "mov"}, {"flv", "flv"}, {"wmv", "asf"},
-            {"3gp", "3gp"}, {"rm", "rm"},   {"rmvb", "rm"}, {"wav", "wav"}, {"mp3", "mp3"}};
+            {"3gp", "3gp"}, {"rm", "rm"},   {"rmvb", "rm"}, {"wav", "wav"}, {"mp3", "mp3"},
+            {"mpg", "mpeg"}, {"mkv", "matroska"}};
         const std::string ext = name.substr(name.rfind('.') + 1);
         // "{other.ext}" in a recipe: another fixture this one is made from.
         std::string arguments = recipe->second;

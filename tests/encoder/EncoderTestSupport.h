@@ -30,6 +30,9 @@ std::string Fixture(const std::string& name);
 //   quadrants.mp4  320x180 15 fps, 1 s, grey quadrants 40 100 / 160 220 (top-left first);
 //   rotate90.mp4 rotate180.mp4 rotate270.mp4  the same with the stream rotated ("rotate" tag);
 //   hflip.mp4 vflip.mp4 rotate90hflip.mp4     the same in H.264 with display orientation messages
+//   interlaced.mpg  MPEG-2, 320x240 25 fps interlaced (top field first) of a moving picture, 2 s;
+//   interlaced.mkv  the same as interlaced H.264;  fieldorder.mkv  progressive H.264 of the
+//   same fields, only the container says "top field first";  stripes.mp4  one-line stripes, 1 s
 //   noise.bin    random bytes;  empty.avi  zero bytes
 
 // A fresh folder for one test's outputs, removed by the destructor.
@@ -134,6 +137,13 @@ struct LumaFrame {
 };
 std::vector<LumaFrame> DecodeLuma(const std::string& path, int width, int height, int maxFrames = 100000);
 double MeanAbsDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
+
+// libavfilter's idet over every frame of a file (run by the ffmpeg program): how many frames
+// look woven from two fields, and in which order.
+struct FieldCounts {
+    int tff = 0, bff = 0, progressive = 0, undetermined = 0;
+};
+FieldCounts DetectInterlacing(const std::string& path);
 
 bool FileExists(const std::string& path);
 std::string ReadFile(const std::string& path);
