@@ -73,6 +73,23 @@ TEST(EncoderSegment, LengthWithinOneFrameAndAudioWithin30ms) {
     }
 }
 
+TEST(EncoderSegment, WholeFileEndsWithTheLastFrameBeforeTheSourcesEnd) {
+    struct Case {
+        const char* fixture;
+        int frames;  // at 15 fps (clip.avi has 151 frames at 30 fps: it lasts 5.04 s)
+    };
+    for (const Case& c : {Case{"offset.mpg", 33}, Case{"clip16x9.mp4", 60}, Case{"clip.avi", 76}}) {
+        const std::string source = Fixture(c.fixture);
+        TempDir dir;
+        const std::string out = dir / "out.mp4";
+        const RunResult r = RunCommandLine(BuildCommandLine(kFavc, source, FragmentsForType(0), out));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        const MediaFacts m = Probe(out);
+        EXPECT_EQ(m.video.packets, c.frames) << c.fixture;
+        EXPECT_LT((m.video.packets - 1) / 15.0, Probe(source).duration) << c.fixture;
+    }
+}
+
 TEST(EncoderSegment, LengthBeyondTheEndStopsAtTheEnd) {
     TempDir dir;
     const std::string out = dir / "out.mp4";

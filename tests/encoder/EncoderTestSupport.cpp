@@ -129,6 +129,10 @@ const std::map<std::string, std::string>& FixtureRecipes() {
                            "-field_order tt"},
         {"stripes.mp4", "-f lavfi -i \"nullsrc=size=320x240:rate=25:duration=1,format=gray,"
                         "geq=lum='if(mod(Y,2),40,200)',format=yuv420p\" -c:v mpeg4 -q:v 1"},
+        // MPEG-1 in a program stream whose video starts a little after its audio: the video's
+        // last frame reaches past the end the container states.
+        {"offset.mpg", "-f lavfi -i testsrc=size=160x120:rate=25 -f lavfi -i sine=r=44100 -t 2.2 -c:v mpeg1video "
+                       "-q:v 3 -c:a mp2"},
         {"long.avi",
          "-f lavfi -i testsrc=size=640x480:rate=30:duration=30 -f lavfi -i aevalsrc='" + tone + "|" + tone +
              ":s=44100:d=30' -c:v mpeg4 -q:v 4 -c:a libmp3lame -b:a 128k"},

@@ -33,6 +33,7 @@ std::string Fixture(const std::string& name);
 //   interlaced.mpg  MPEG-2, 320x240 25 fps interlaced (top field first) of a moving picture, 2 s;
 //   interlaced.mkv  the same as interlaced H.264;  fieldorder.mkv  progressive H.264 of the
 //   same fields, only the container says "top field first";  stripes.mp4  one-line stripes, 1 s
+//   offset.mpg   MPEG-1 25 fps + MP2 in a program stream, lasts 2.194 s, video a little late
 //   noise.bin    random bytes;  empty.avi  zero bytes
 
 // A fresh folder for one test's outputs, removed by the destructor.
