@@ -38,6 +38,16 @@ OutputFileGuard::~OutputFileGuard() {
         ::unlink(path_.c_str());
 }
 
+void CarryTags(const AVDictionary* sourceTags, AVFormatContext* oc) {
+    const std::string muxer = oc->oformat->name;
+    if (muxer != "mp4" && muxer != "mov" && muxer != "ipod" && muxer != "mp3")
+        return;
+    for (const char* key :
+         {"title", "artist", "album", "album_artist", "date", "creation_time", "genre", "track", "comment"})
+        if (const AVDictionaryEntry* tag = av_dict_get(sourceTags, key, nullptr, 0); tag && *tag->value)
+            Check(av_dict_set(&oc->metadata, key, tag->value, 0), "cannot set the output's tags");
+}
+
 void WriteHeader(OutputContext& oc, const OutputPlan& plan) {
     oc.OpenFile();
     AVDictionary* muxOptions = nullptr;

@@ -29,6 +29,11 @@ private:
     bool armed_ = false;
 };
 
+// The source's global tags that the output container holds in tags of its own (MP4, MOV and
+// M4A atoms, MP3's ID3v2): title, artist, album, album_artist, date, creation_time, genre,
+// track, comment. Nothing else (no rotation, chapters or the source's encoder).
+void CarryTags(const AVDictionary* sourceTags, AVFormatContext* oc);
+
 // Creates the file and writes the container's header (with the plan's muxer options).
 void WriteHeader(OutputContext& oc, const OutputPlan& plan);
 // Writes the trailer, closes the file and gives the muxer the file's final size.

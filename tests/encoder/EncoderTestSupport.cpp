@@ -133,6 +133,11 @@ const std::map<std::string, std::string>& FixtureRecipes() {
         // last frame reaches past the end the container states.
         {"offset.mpg", "-f lavfi -i testsrc=size=160x120:rate=25 -f lavfi -i sine=r=44100 -t 2.2 -c:v mpeg1video "
                        "-q:v 3 -c:a mp2"},
+        // A music video's tags (and an encoder's).
+        {"tagged.mp4", "-i {clip16x9.mp4} -c copy -metadata 'title=Über Title' -metadata 'artist=The Artist' "
+                       "-metadata creation_time=2021-03-04T05:06:07Z -metadata 'album=An Album' "
+                       "-metadata 'album_artist=Various' -metadata date=2021 -metadata genre=Rock "
+                       "-metadata track=3/9 -metadata 'comment=Filmed live'"},
         {"long.avi",
          "-f lavfi -i testsrc=size=640x480:rate=30:duration=30 -f lavfi -i aevalsrc='" + tone + "|" + tone +
              ":s=44100:d=30' -c:v mpeg4 -q:v 4 -c:a libmp3lame -b:a 128k"},
@@ -444,6 +449,8 @@ MediaFacts Probe(const std::string& path) {
     facts.duration = ic->duration != AV_NOPTS_VALUE ? ic->duration / 1e6 : 0;
     if (const AVDictionaryEntry* brand = av_dict_get(ic->metadata, "major_brand", nullptr, 0))
         facts.brand = brand->value;
+    for (const AVDictionaryEntry* tag = nullptr; (tag = av_dict_get(ic->metadata, "", tag, AV_DICT_IGNORE_SUFFIX));)
+        facts.tags[tag->key] = tag->value;
     const int vi = BestStream(ic, AVMEDIA_TYPE_VIDEO);
     const int ai = BestStream(ic, AVMEDIA_TYPE_AUDIO);
     const auto fill = [&](int index, StreamFacts& s) {

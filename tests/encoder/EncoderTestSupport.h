@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ std::string Fixture(const std::string& name);
 //   interlaced.mkv  the same as interlaced H.264;  fieldorder.mkv  progressive H.264 of the
 //   same fields, only the container says "top field first";  stripes.mp4  one-line stripes, 1 s
 //   offset.mpg   MPEG-1 25 fps + MP2 in a program stream, lasts 2.194 s, video a little late
+//   tagged.mp4   clip16x9.mp4 with title, artist, creation_time, album, album_artist, date, genre,
+//                track and comment
 //   noise.bin    random bytes;  empty.avi  zero bytes
 
 // A fresh folder for one test's outputs, removed by the destructor.
@@ -114,6 +117,7 @@ struct MediaFacts {
     std::string format;             // the demuxer's name
     std::string brand;              // ISO files: the major brand ("isom", "qt  ", "M4A ", "3gp5")
     double duration = 0;            // the container's, seconds
+    std::map<std::string, std::string> tags;  // the container's global tags
     StreamFacts video, audio;
     double displayAspect() const;   // of the video, from width, height and the container's SAR
 };
