@@ -1,0 +1,89 @@
+#include "encoder/AudioFilter.h"
+
+#include "encoder/MediaTime.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace kestrava::encoder {
+
+void AudioFilter::Push(AVFrame* input, const FilterGraph::Sink& sink) {
+    if (graph_.Built() && (input->sample_rate != rate_ || input->format != format_ ||
+                           av_channel_layout_compare(&input->ch_layout, &layout_) != 0)) {
+        Flush(sink);  // the old graph's samples first
+        graph_.Reset();
+    }
+    if (!graph_.Built())
+        Configure(input);
+    graph_.Push(input, [&](AVFrame* out) {
+        out->pts = av_rescale_q(out->pts, av_buffersink_get_time_base(graph_.sink()), encoder_->time_base);
+        sink(out);
+    });
+}
+
+void AudioFilter::Flush(const FilterGraph::Sink& sink) {
+    if (!graph_.Built())
+        return;
+    graph_.Flush([&](AVFrame* out) {
+        out->pts = av_rescale_q(out->pts, av_buffersink_get_time_base(graph_.sink()), encoder_->time_base);
+        sink(out);
+    });
+}
+
+void AudioFilter::Configure(const AVFrame* input) {
+    rate_ = input->sample_rate;
+    format_ = input->format;
+    av_channel_layout_uninit(&layout_);
+    Check(av_channel_layout_copy(&layout_, &input->ch_layout), "cannot read the audio layout");
+    if (layout_.order == AV_CHANNEL_ORDER_UNSPEC) {
+        const int n = layout_.nb_channels;
+        av_channel_layout_uninit(&layout_);
+        av_channel_layout_default(&layout_, n);
+    }
+    char layoutName[128] = "";
+    av_channel_layout_describe(&layout_, layoutName, sizeof layoutName);
+    char args[320];
+    std::snprintf(args, sizeof args, "time_base=1/%d:sample_rate=%d:sample_fmt=%s:channel_layout=%s", rate_, rate_,
+                  av_get_sample_fmt_name(static_cast<AVSampleFormat>(format_)), layoutName);
+    graph_.Build(args, Description());
+    if (encoder_->frame_size > 0 && !(encoder_->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
+        av_buffersink_set_frame_size(graph_.sink(), encoder_->frame_size);
+}
+
+std::string AudioFilter::Description() const {
+    char outLayout[128] = "";
+    av_channel_layout_describe(&encoder_->ch_layout, outLayout, sizeof outLayout);
+    const char* outFormat = av_get_sample_fmt_name(encoder_->sample_fmt);
+    std::string d;
+    char piece[256];
+    // Keep the converted window only: [0, length) of the times relative to the start.
+    if (lengthMicros_ < kNoLimit)
+        std::snprintf(piece, sizeof piece, "atrim=start_pts=0:end_pts=%lld,",
+                      static_cast<long long>(av_rescale(lengthMicros_, rate_, kMicros)));
+    else
+        std::snprintf(piece, sizeof piece, "atrim=start_pts=0,");
+    d += piece;
+    // Mono to stereo at unity on both sides (the resampler would lower it by 3 dB).
+    if (layout_.nb_channels == 1 && encoder_->ch_layout.nb_channels == 2)
+        d += "pan=stereo|c0=c0|c1=c0,";
+    else if (layout_.nb_channels == 2 && encoder_->ch_layout.nb_channels == 1)
+        d += "pan=mono|c0=0.5*c0+0.5*c1,";
+    std::snprintf(piece, sizeof piece, "aresample=%d:rematrix_maxval=1.0,aformat=sample_fmts=fltp:channel_layouts=%s,",
+                  encoder_->sample_rate, outLayout);
+    d += piece;
+    if (std::fabs(gain_ - 1.0) > 1e-9) {
+        std::snprintf(piece, sizeof piece, "volume=%.6f:precision=float,", gain_);
+        d += piece;
+    }
+    if (gain_ > 1.0 + 1e-9) {
+        // A loud source turned up must not clip hard: a look-ahead limiter just under full
+        // scale, with its delay compensated, and no automatic level change.
+        d += "alimiter=limit=0.98:level=false:attack=5:release=50:latency=true,";
+    }
+    std::snprintf(piece, sizeof piece, "aformat=sample_fmts=%s:sample_rates=%d:channel_layouts=%s", outFormat,
+                  encoder_->sample_rate, outLayout);
+    d += piece;
+    return d;
+}
+
+}  // namespace kestrava::encoder

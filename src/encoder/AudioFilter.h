@@ -1,0 +1,39 @@
+#pragma once
+
+// The audio filter: the converted window's samples only, channel mix, resampling, volume with a
+// limiter, the encoder's sample format and (for encoders that take fixed frames) its frame size.
+// A change of the decoded format flushes the old graph and builds a new one.
+
+#include "encoder/FilterGraph.h"
+
+#include <cstdint>
+
+namespace kestrava::encoder {
+
+class AudioFilter {
+public:
+    // lengthMicros: the window's length (kNoLimit for the whole source); gain: 1 for unchanged.
+    AudioFilter(AVCodecContext* encoder, double gain, int64_t lengthMicros)
+        : encoder_(encoder), gain_(gain), lengthMicros_(lengthMicros) {}
+    ~AudioFilter() { av_channel_layout_uninit(&layout_); }
+    AudioFilter(const AudioFilter&) = delete;
+    AudioFilter& operator=(const AudioFilter&) = delete;
+
+    // Filters one frame (pts in samples at its own rate); outputs reach sink with pts in the
+    // encoder's time base.
+    void Push(AVFrame* input, const FilterGraph::Sink& sink);
+    void Flush(const FilterGraph::Sink& sink);
+
+private:
+    void Configure(const AVFrame* input);
+    std::string Description() const;
+
+    AVCodecContext* encoder_;
+    double gain_;
+    int64_t lengthMicros_;
+    FilterGraph graph_{"audio"};
+    int rate_ = 0, format_ = -1;
+    AVChannelLayout layout_{};
+};
+
+}  // namespace kestrava::encoder

@@ -1,0 +1,210 @@
+#include "encoder/Stages.h"
+#include "encoder/StopSignal.h"
+
+#include <chrono>
+#include <deque>
+#include <thread>
+
+namespace kestrava::encoder {
+namespace {
+
+class DemuxStage {
+public:
+    DemuxStage(Input& input, const ConvertedWindow& window, std::optional<Rational> sourceRate, StageQueues& queues,
+               StageFlags& flags, const Failure& failure)
+        : input_(input), window_(window), queues_(queues), flags_(flags), failure_(failure),
+          videoFallbackDuration_(sourceRate ? av_rescale(kMicros, sourceRate->den, sourceRate->num) : kMicros / 25) {}
+
+    void Run();
+
+private:
+    std::deque<PacketPtr> PositionAtWindow();
+    bool AudioTimesAdvance(std::deque<PacketPtr>& preRead);
+    void Decode(AVCodecContext* decoder, const AVPacket* packet, bool video);
+    void Drain(AVCodecContext* decoder, bool video);
+    void TakeVideo(AVFrame* f);
+    void TakeAudio(AVFrame* f);
+
+    Input& input_;
+    const ConvertedWindow& window_;
+    StageQueues& queues_;
+    StageFlags& flags_;
+    const Failure& failure_;
+    const int64_t videoFallbackDuration_;  // microseconds
+    PacketPtr packet_ = MakePacket();
+    FramePtr decoded_ = MakeFrame();
+    int64_t nextVideoTs_ = AV_NOPTS_VALUE;  // in the video stream's time base
+    int64_t nextAudioTs_ = AV_NOPTS_VALUE;  // in samples at lastAudioRate_
+    int lastAudioRate_ = 0;
+    bool audioPastEnd_ = false;
+};
+
+void DemuxStage::Run() {
+    std::deque<PacketPtr> preRead = PositionAtWindow();
+    AVStream* video = input_.video;
+    AVStream* audio = input_.audio;
+    while (!StopRequested() && !failure_.Failed()) {
+        if (flags_.videoDone.load() && (flags_.audioDone.load() || audioPastEnd_))
+            break;
+        int r = 0;
+        if (!preRead.empty()) {
+            av_packet_move_ref(packet_.get(), preRead.front().get());
+            preRead.pop_front();
+        } else {
+            r = av_read_frame(input_.context, packet_.get());
+        }
+        if (r == AVERROR(EAGAIN)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        if (r < 0)
+            break;  // the end, or an unreadable rest: convert what was read
+        if (video && packet_->stream_index == video->index && !flags_.videoDone.load())
+            Decode(input_.videoDecoder.get(), packet_.get(), true);
+        else if (audio && packet_->stream_index == audio->index && !audioPastEnd_)
+            Decode(input_.audioDecoder.get(), packet_.get(), false);
+        av_packet_unref(packet_.get());
+    }
+    if (!failure_.Failed()) {
+        if (input_.videoDecoder && !flags_.videoDone.load())
+            Decode(input_.videoDecoder.get(), nullptr, true);
+        if (input_.audioDecoder && !audioPastEnd_)
+            Decode(input_.audioDecoder.get(), nullptr, false);
+    }
+    queues_.videoDecoded.Close();
+    queues_.audioDecoded.Close();
+}
+
+// Seeks close to the window's start: the key frame at or before it, with some audio lead. The
+// packets read to decide that are returned to be used first.
+std::deque<PacketPtr> DemuxStage::PositionAtWindow() {
+    std::deque<PacketPtr> preRead;
+    if (window_.start <= 0)
+        return preRead;
+    // Audio whose packets all carry the same time (some RealMedia files) can only be placed
+    // by counting its samples from the beginning: then the source is read from the start.
+    if (input_.audio && !AudioTimesAdvance(preRead))
+        return preRead;
+    preRead.clear();
+    const int64_t target = std::max<int64_t>(window_.zero, window_.begin() - kMicros / 2);
+    // By the stream that is converted: an unread (discarded) video stream cannot guide it.
+    const AVStream* guide = input_.video ? input_.video : input_.audio;
+    const int64_t guideTarget = av_rescale_q(target, kMicrosBase, guide->time_base);
+    if (av_seek_frame(input_.context, guide->index, guideTarget, AVSEEK_FLAG_BACKWARD) < 0)
+        av_seek_frame(input_.context, -1, window_.zero, AVSEEK_FLAG_BACKWARD);  // decode from the beginning
+    return preRead;
+}
+
+// Reads the first packets: false when four or more audio packets all carry one time.
+bool DemuxStage::AudioTimesAdvance(std::deque<PacketPtr>& preRead) {
+    int audioPackets = 0;
+    int64_t firstTs = AV_NOPTS_VALUE;
+    bool advances = false;
+    while (preRead.size() < 256 && audioPackets < 16 && !advances) {
+        PacketPtr p = MakePacket();
+        if (av_read_frame(input_.context, p.get()) < 0)
+            break;
+        if (p->stream_index == input_.audio->index) {
+            ++audioPackets;
+            const int64_t ts = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
+            if (ts != AV_NOPTS_VALUE && firstTs == AV_NOPTS_VALUE)
+                firstTs = ts;
+            else if (ts != AV_NOPTS_VALUE && ts != firstTs)
+                advances = true;
+        }
+        preRead.push_back(std::move(p));
+    }
+    return !(audioPackets >= 4 && !advances);
+}
+
+void DemuxStage::Decode(AVCodecContext* decoder, const AVPacket* p, bool video) {
+    const char* failed = video ? "cannot decode the source's video" : "cannot decode the source's audio";
+    const int r = avcodec_send_packet(decoder, p);
+    if (r == AVERROR_INVALIDDATA || r == AVERROR_EOF)
+        return;  // a damaged packet is skipped
+    if (r != AVERROR(EAGAIN))
+        Check(r, failed);
+    Drain(decoder, video);
+    if (r == AVERROR(EAGAIN)) {
+        const int again = avcodec_send_packet(decoder, p);
+        if (again < 0 && again != AVERROR_INVALIDDATA)
+            Check(again, failed);
+        Drain(decoder, video);
+    }
+}
+
+void DemuxStage::Drain(AVCodecContext* decoder, bool video) {
+    for (;;) {
+        const int r = avcodec_receive_frame(decoder, decoded_.get());
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+            return;
+        if (r == AVERROR_INVALIDDATA)
+            continue;
+        Check(r, video ? "cannot decode the source's video" : "cannot decode the source's audio");
+        if (video)
+            TakeVideo(decoded_.get());
+        else
+            TakeAudio(decoded_.get());
+        av_frame_unref(decoded_.get());
+    }
+}
+
+void DemuxStage::TakeVideo(AVFrame* f) {
+    const AVStream* stream = input_.video;
+    int64_t ts = f->best_effort_timestamp;
+    if (ts == AV_NOPTS_VALUE)
+        ts = nextVideoTs_ != AV_NOPTS_VALUE        ? nextVideoTs_
+             : stream->start_time != AV_NOPTS_VALUE ? stream->start_time
+                                                    : 0;
+    const int64_t duration = compat::FrameDuration(f);
+    const int64_t durationUs =
+        duration > 0 ? av_rescale_q(duration, stream->time_base, kMicrosBase) : videoFallbackDuration_;
+    nextVideoTs_ = ts + (duration > 0 ? duration : av_rescale_q(durationUs, kMicrosBase, stream->time_base));
+    TimedFrame item;
+    item.time = av_rescale_q(ts, stream->time_base, kMicrosBase) - window_.begin();
+    item.duration = durationUs;
+    item.frame = MakeFrame();
+    av_frame_move_ref(item.frame.get(), f);
+    const bool pastEnd = item.time >= window_.length;
+    if (!flags_.videoDone.load())
+        queues_.videoDecoded.Push(std::move(item));
+    if (pastEnd)
+        flags_.videoDone = true;
+}
+
+void DemuxStage::TakeAudio(AVFrame* f) {
+    const int sr = f->sample_rate;
+    // The first frame's time places the audio; after it the samples are counted, since some
+    // sources (RealAudio among them) give frames unusable times.
+    int64_t ts = nextAudioTs_;
+    if (ts == AV_NOPTS_VALUE || sr != lastAudioRate_) {
+        ts = f->best_effort_timestamp;
+        ts = ts != AV_NOPTS_VALUE            ? av_rescale_q(ts, input_.audio->time_base, AVRational{1, sr})
+             : nextAudioTs_ != AV_NOPTS_VALUE ? av_rescale(nextAudioTs_, sr, lastAudioRate_)
+                                              : 0;
+        lastAudioRate_ = sr;
+    }
+    nextAudioTs_ = ts + f->nb_samples;
+    TimedFrame item;
+    item.time = ts - av_rescale_q(window_.begin(), kMicrosBase, AVRational{1, sr});
+    item.duration = f->nb_samples;
+    if (item.time + f->nb_samples <= 0 || audioPastEnd_) {  // wholly before the window, or past it
+        av_frame_unref(f);
+        return;
+    }
+    if (item.time >= av_rescale(window_.length, sr, kMicros))
+        audioPastEnd_ = true;
+    item.frame = MakeFrame();
+    av_frame_move_ref(item.frame.get(), f);
+    item.frame->pts = item.time;
+    queues_.audioDecoded.Push(std::move(item));
+}
+
+}  // namespace
+
+void DemuxAndDecode(Input& input, const ConvertedWindow& window, std::optional<Rational> sourceRate,
+                    StageQueues& queues, StageFlags& flags, const Failure& failure) {
+    DemuxStage(input, window, sourceRate, queues, flags, failure).Run();
+}
+
+}  // namespace kestrava::encoder

@@ -1,0 +1,140 @@
+#include "encoder/InputSource.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <sys/stat.h>
+
+namespace kestrava::encoder {
+namespace {
+
+std::string Quoted(const std::string& path) {
+    return "\"" + path + "\"";
+}
+
+// The stream of this type that is converted: libavformat's best if usable, else the first usable.
+AVStream* PickStream(AVFormatContext* context, AVMediaType type) {
+    const auto usable = [&](AVStream* st) {
+        return st->codecpar->codec_type == type && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC) &&
+               avcodec_find_decoder(st->codecpar->codec_id) != nullptr &&
+               (type != AVMEDIA_TYPE_VIDEO || (st->codecpar->width > 0 && st->codecpar->height > 0)) &&
+               (type != AVMEDIA_TYPE_AUDIO || st->codecpar->sample_rate > 0);
+    };
+    const int best = av_find_best_stream(context, type, -1, -1, nullptr, 0);
+    if (best >= 0 && usable(context->streams[best]))
+        return context->streams[best];
+    for (unsigned i = 0; i < context->nb_streams; ++i)
+        if (usable(context->streams[i]))
+            return context->streams[i];
+    return nullptr;
+}
+
+CodecContextPtr OpenDecoder(AVStream* stream, int threads) {
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec)
+        throw EncoderError(std::string("no decoder for ") + avcodec_get_name(stream->codecpar->codec_id));
+    CodecContextPtr context(CheckAlloc(avcodec_alloc_context3(codec), "allocating a decoder"));
+    Check(avcodec_parameters_to_context(context.get(), stream->codecpar), "cannot set up the decoder");
+    context->pkt_timebase = stream->time_base;
+    context->thread_count = threads;
+    if (threads != 1)
+        context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    Check(avcodec_open2(context.get(), codec, nullptr),
+          std::string("cannot open the ") + avcodec_get_name(stream->codecpar->codec_id) + " decoder");
+    return context;
+}
+
+}  // namespace
+
+Source OpenSource(const std::string& path) {
+    Source source;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        throw EncoderError("cannot read the source " + Quoted(path) + ": " + std::strerror(errno));
+    if (S_ISDIR(info.st_mode))
+        throw EncoderError("cannot read the source " + Quoted(path) + ": it is a folder");
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    AVFormatContext* raw = nullptr;
+    const std::string url = "file:" + path;
+    const int r = avformat_open_input(&raw, url.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (r < 0)
+        throw EncoderError("cannot read the source " + Quoted(path) + ": " + AvErrorText(r));
+    source.context.reset(raw);
+    const int info2 = avformat_find_stream_info(raw, nullptr);
+    if (info2 < 0)
+        throw EncoderError("cannot read the source " + Quoted(path) + ": " + AvErrorText(info2));
+    source.video = PickStream(raw, AVMEDIA_TYPE_VIDEO);
+    source.audio = PickStream(raw, AVMEDIA_TYPE_AUDIO);
+    if (!source.video && !source.audio)
+        throw EncoderError("the source " + Quoted(path) + " has neither video nor audio that can be decoded");
+    return source;
+}
+
+std::optional<Rational> SourceFrameRate(const Source& source, std::optional<Rational> scriptRate) {
+    if (scriptRate || !source.video)
+        return scriptRate;
+    const AVRational r = av_guess_frame_rate(source.context.get(), source.video, nullptr);
+    if (r.num > 0 && r.den > 0 && av_q2d(r) >= 1 && av_q2d(r) <= 240)
+        return RateFromDecimal(av_q2d(r));
+    return std::nullopt;
+}
+
+ConvertedWindow WindowOf(const Source& source, const EncoderOptions& options) {
+    const AVFormatContext* ic = source.context.get();
+    ConvertedWindow window;
+    window.zero = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
+    window.start = options.startMicros.value_or(0);
+    window.length = options.lengthMicros.value_or(kNoLimit);
+    if (ic->duration != AV_NOPTS_VALUE && ic->duration > 0 && window.start >= ic->duration) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.2f", ic->duration / 1e6);
+        throw UsageError("the start time lies at or beyond the end of the source (it lasts " + std::string(text) +
+                         " seconds)");
+    }
+    return window;
+}
+
+Input ConvertedStreams(const Source& source, const OutputPlan& plan, const std::string& path) {
+    Input input;
+    input.context = source.context.get();
+    input.video = plan.videoAllowed ? source.video : nullptr;
+    input.audio = plan.audioAllowed ? source.audio : nullptr;
+    if (!input.video && !input.audio) {
+        if (plan.videoAllowed && !plan.audioAllowed)
+            throw EncoderError("the source " + Quoted(path) + " has no video for this video-only output");
+        throw EncoderError("the source " + Quoted(path) + " has no audio for this audio-only output");
+    }
+    return input;
+}
+
+void OpenDecoders(Input& input) {
+    // Streams not converted are not even read where the container allows it.
+    for (unsigned i = 0; i < input.context->nb_streams; ++i)
+        if (input.context->streams[i] != input.video && input.context->streams[i] != input.audio)
+            input.context->streams[i]->discard = AVDISCARD_ALL;
+    if (input.video)
+        input.videoDecoder = OpenDecoder(input.video, 0);
+    if (input.audio)
+        input.audioDecoder = OpenDecoder(input.audio, 1);
+}
+
+SourceFacts FactsOf(const Input& input, std::optional<Rational> frameRate) {
+    SourceFacts facts;
+    facts.frameRate = frameRate;
+    if (input.video) {
+        facts.width = input.video->codecpar->width;
+        facts.height = input.video->codecpar->height;
+        const AVRational sar = av_guess_sample_aspect_ratio(input.context, input.video, nullptr);
+        facts.sar = {sar.num, sar.den};
+    }
+    if (input.audio) {
+        facts.sampleRate = input.audio->codecpar->sample_rate;
+        facts.channels = input.audio->codecpar->ch_layout.nb_channels;
+    }
+    return facts;
+}
+
+}  // namespace kestrava::encoder

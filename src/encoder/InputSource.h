@@ -1,0 +1,57 @@
+#pragma once
+
+// The input side: opening the source, choosing its streams, the converted window and the
+// decoders.
+
+#include "encoder/AvSupport.h"
+#include "encoder/EncoderOptions.h"
+#include "encoder/EncoderSettings.h"
+#include "encoder/MediaTime.h"
+#include "encoder/OutputPlan.h"
+
+#include <optional>
+#include <string>
+
+namespace kestrava::encoder {
+
+// The source file with its main video and audio streams (either may be missing, not both).
+struct Source {
+    InputFormatPtr context;
+    AVStream* video = nullptr;
+    AVStream* audio = nullptr;
+};
+
+// Opens a file (not a folder) and finds its main video (no cover pictures) and audio streams
+// that this FFmpeg can decode. Throws EncoderError.
+Source OpenSource(const std::string& path);
+
+// The source's frame rate: the script's when given, else libavformat's guess between 1 and 240.
+std::optional<Rational> SourceFrameRate(const Source& source, std::optional<Rational> scriptRate);
+
+// The part of the source that is converted, in microseconds of the source's clock.
+struct ConvertedWindow {
+    int64_t zero = 0;            // the source's start time
+    int64_t start = 0;           // -ss, from zero
+    int64_t length = kNoLimit;   // -t
+    int64_t begin() const { return zero + start; }
+};
+// Throws UsageError when the start lies at or beyond the source's known end.
+ConvertedWindow WindowOf(const Source& source, const EncoderOptions& options);
+
+// The streams that are converted with their decoders; every other stream is discarded.
+struct Input {
+    AVFormatContext* context = nullptr;
+    AVStream* video = nullptr;
+    AVStream* audio = nullptr;
+    CodecContextPtr videoDecoder;
+    CodecContextPtr audioDecoder;
+};
+// The streams the plan allows. Throws EncoderError when none is left.
+Input ConvertedStreams(const Source& source, const OutputPlan& plan, const std::string& path);
+// Discards the other streams and opens the decoders.
+void OpenDecoders(Input& input);
+
+// What the encoders' settings need to know of the converted streams.
+SourceFacts FactsOf(const Input& input, std::optional<Rational> frameRate);
+
+}  // namespace kestrava::encoder

@@ -1,0 +1,64 @@
+#include "encoder/Muxer.h"
+
+#include <algorithm>
+
+namespace kestrava::encoder {
+namespace {
+
+// The video encoder's quantiser of this packet, or -1 when it does not say.
+double PacketQuality(const AVPacket* packet) {
+    size_t size = 0;
+    const uint8_t* stats = av_packet_get_side_data(packet, AV_PKT_DATA_QUALITY_STATS, &size);
+    if (!stats || size < 4)
+        return -1;
+    const uint32_t lambda =
+        uint32_t(stats[0]) | uint32_t(stats[1]) << 8 | uint32_t(stats[2]) << 16 | uint32_t(stats[3]) << 24;
+    return double(lambda) / FF_QP2LAMBDA;
+}
+
+}  // namespace
+
+void Muxer::Write(AVPacket* packet, AVStream* stream, AVRational encoderBase, bool video) {
+    if (video && packet->duration <= 0)
+        packet->duration = 1;  // constant rate: one frame of the encoder's 1/rate time base
+    av_packet_rescale_ts(packet, encoderBase, stream->time_base);
+    packet->stream_index = stream->index;
+    const int64_t endTs = (packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts) + packet->duration;
+    const double end = endTs * av_q2d(stream->time_base);
+    const double quality = video ? PacketQuality(packet) : -1;
+    std::lock_guard lock(mutex_);
+    if (video) {
+        ++progress_.frames;
+        if (quality >= 0)
+            progress_.quality = quality;
+    }
+    progress_.seconds = std::max(progress_.seconds, end);
+    Check(av_interleaved_write_frame(oc_, packet), "cannot write the output file");
+    if (oc_->pb)
+        progress_.bytes = std::max<int64_t>(progress_.bytes, avio_tell(oc_->pb));
+}
+
+Progress Muxer::Snapshot() {
+    std::lock_guard lock(mutex_);
+    return progress_;
+}
+
+void Muxer::SetFinalBytes(int64_t bytes) {
+    std::lock_guard lock(mutex_);
+    progress_.bytes = bytes;
+}
+
+void EncodeFrame(AVCodecContext* encoder, const AVFrame* frame, AVPacket* packet, Muxer& muxer, AVStream* stream,
+                 bool video) {
+    Check(avcodec_send_frame(encoder, frame), video ? "the video encoder failed" : "the audio encoder failed");
+    for (;;) {
+        const int r = avcodec_receive_packet(encoder, packet);
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+            return;
+        Check(r, video ? "the video encoder failed" : "the audio encoder failed");
+        muxer.Write(packet, stream, encoder->time_base, video);
+        av_packet_unref(packet);
+    }
+}
+
+}  // namespace kestrava::encoder

@@ -1,0 +1,67 @@
+#include "encoder/OutputFile.h"
+
+#include "encoder/EncoderOptions.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestrava::encoder {
+namespace {
+
+bool SamePath(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool Exists(const std::string& path) {
+    struct stat s {};
+    return ::stat(path.c_str(), &s) == 0;
+}
+
+std::string Quoted(const std::string& path) {
+    return "\"" + path + "\"";
+}
+
+}  // namespace
+
+void CheckOutputPath(const std::string& sourcePath, const std::string& output, bool overwrite) {
+    if (SamePath(sourcePath, output))
+        throw UsageError("the output file is the source itself: " + Quoted(output));
+    if (!overwrite && Exists(output))
+        throw UsageError("the output file " + Quoted(output) + " exists; add -y to overwrite it");
+}
+
+OutputFileGuard::~OutputFileGuard() {
+    if (armed_)
+        ::unlink(path_.c_str());
+}
+
+void WriteHeader(OutputContext& oc, const OutputPlan& plan) {
+    oc.OpenFile();
+    AVDictionary* muxOptions = nullptr;
+    const std::string muxerName = plan.muxer->name;
+    if (muxerName == "mp4" || muxerName == "mov" || muxerName == "ipod" || muxerName == "3gp" ||
+        muxerName == "3g2" || muxerName == "psp")
+        av_dict_set(&muxOptions, "movflags", "+faststart", 0);
+    if (plan.target && plan.target->muxRate)
+        av_dict_set_int(&muxOptions, "muxrate", plan.target->muxRate, 0);
+    if (plan.target && plan.target->packetSize)
+        oc->packet_size = static_cast<unsigned>(plan.target->packetSize);
+    const int headerResult = avformat_write_header(oc.get(), &muxOptions);
+    av_dict_free(&muxOptions);
+    Check(headerResult, "cannot write the output file's header");
+}
+
+void WriteTrailer(OutputContext& oc, Muxer& muxer) {
+    Check(av_write_trailer(oc.get()), "cannot finish the output file");
+    const int64_t bytes = oc->pb ? avio_size(oc->pb) : 0;
+    if (oc->pb && oc->pb->error < 0)
+        Check(oc->pb->error, "cannot write the output file");
+    oc.CloseFile();
+    if (bytes > 0)
+        muxer.SetFinalBytes(bytes);
+}
+
+}  // namespace kestrava::encoder

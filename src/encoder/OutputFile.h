@@ -1,0 +1,37 @@
+#pragma once
+
+// The output file: the checks before it is created, its header, its trailer, and its removal
+// when the run fails after creating it.
+
+#include "encoder/AvSupport.h"
+#include "encoder/Muxer.h"
+#include "encoder/OutputPlan.h"
+
+#include <string>
+
+namespace kestrava::encoder {
+
+// Throws UsageError when the output is the source itself, or exists without -y.
+void CheckOutputPath(const std::string& sourcePath, const std::string& output, bool overwrite);
+
+// Deletes the output file when the run fails after creating it.
+class OutputFileGuard {
+public:
+    explicit OutputFileGuard(std::string path) : path_(std::move(path)) {}
+    ~OutputFileGuard();
+    OutputFileGuard(const OutputFileGuard&) = delete;
+    OutputFileGuard& operator=(const OutputFileGuard&) = delete;
+    void Arm() { armed_ = true; }
+    void Keep() { armed_ = false; }
+
+private:
+    std::string path_;
+    bool armed_ = false;
+};
+
+// Creates the file and writes the container's header (with the plan's muxer options).
+void WriteHeader(OutputContext& oc, const OutputPlan& plan);
+// Writes the trailer, closes the file and gives the muxer the file's final size.
+void WriteTrailer(OutputContext& oc, Muxer& muxer);
+
+}  // namespace kestrava::encoder

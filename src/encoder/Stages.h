@@ -1,0 +1,57 @@
+#pragma once
+
+// The stages of a run, each the body of one pipeline thread, and the queues between them:
+//
+//   demux and decode -> videoDecoded -> frame selection, filter -> videoFiltered -> video encoder
+//                    -> audioDecoded -> filter                  -> audioFiltered -> audio encoder
+//
+// Every stage stops early when the failure is set (which aborts the queues).
+
+#include "encoder/EncoderSettings.h"
+#include "encoder/Encoders.h"
+#include "encoder/FrameQueue.h"
+#include "encoder/InputSource.h"
+#include "encoder/Muxer.h"
+#include "encoder/Pipeline.h"
+#include "encoder/TimedFrame.h"
+
+#include <atomic>
+#include <optional>
+
+namespace kestrava::encoder {
+
+struct StageQueues {
+    // Decoded and filtered pictures go one by one; audio frames are small and go in batches.
+    FrameQueue<TimedFrame> videoDecoded{8}, videoFiltered{8}, audioDecoded{64, 16}, audioFiltered{64, 16};
+    void AbortAll() {
+        videoDecoded.Abort();
+        audioDecoded.Abort();
+        videoFiltered.Abort();
+        audioFiltered.Abort();
+    }
+};
+
+// Set once a stream has all it needs, so that reading ends early (a stream not converted is
+// done from the start).
+struct StageFlags {
+    std::atomic<bool> videoDone{false};
+    std::atomic<bool> audioDone{false};
+};
+
+// Reads the window (seeking close to its start), decodes, and queues the frames with their
+// times relative to the window. sourceRate: the duration of video frames that give none.
+void DemuxAndDecode(Input& input, const ConvertedWindow& window, std::optional<Rational> sourceRate,
+                    StageQueues& queues, StageFlags& flags, const Failure& failure);
+
+// Constant-rate frame selection and the video filter. grid: the script's rate with convertfps.
+void SelectAndFilterVideo(const VideoSettings& settings, AVPixelFormat format, int64_t lengthMicros,
+                          std::optional<Rational> grid, StageQueues& queues, StageFlags& flags,
+                          const Failure& failure);
+void EncodeVideo(const EncodedStream& video, StageQueues& queues, Muxer& muxer, const Failure& failure);
+
+void FilterAudio(AVCodecContext* encoder, double gain, int64_t lengthMicros, StageQueues& queues,
+                 const Failure& failure);
+void EncodeAudio(const EncodedStream& audio, StageQueues& queues, Muxer& muxer, StageFlags& flags,
+                 const Failure& failure);
+
+}  // namespace kestrava::encoder
