@@ -65,7 +65,7 @@ void DemuxStage::Run() {
             Decode(input_.audioDecoder.get(), packet_.get(), false);
         av_packet_unref(packet_.get());
     }
-    if (!failure_.Failed()) {
+    if (!Ending(failure_)) {
         if (input_.videoDecoder && !flags_.videoDone.load())
             Decode(input_.videoDecoder.get(), nullptr, true);
         if (input_.audioDecoder && !audioPastEnd_)

@@ -37,7 +37,7 @@ void SelectAndFilterVideo(const VideoSettings& settings, AVPixelFormat format, i
         if (selector.Done())
             flags.videoDone = true;
     }
-    if (failure.Failed())
+    if (Ending(failure))
         return;
     selector.Finish(emit);
     filter.Flush(toEncoder);
