@@ -15,7 +15,10 @@ TranscodeOutcome Transcode(const TranscodeJob& job) {
     const EncoderOptions& o = job.options;
 
     // Input: the source, what it becomes, and the part of it that is converted.
-    Source source = OpenSource(job.sourcePath);
+    std::optional<Source> opened = OpenSource(job.sourcePath);
+    if (!opened)
+        return TranscodeOutcome::StoppedBeforeOutput;
+    const Source& source = *opened;
     const std::optional<Rational> sourceRate = SourceFrameRate(source, job.sourceFrameRate);
     const OutputPlan plan = MakeOutputPlan(o, sourceRate);
     const ConvertedWindow window = WindowOf(source, o);
