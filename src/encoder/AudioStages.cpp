@@ -33,7 +33,7 @@ void FilterAudio(AVCodecContext* encoder, double gain, int64_t lengthMicros, Sta
     TimedFrame item;
     while (queues.audioDecoded.Pop(item))
         filter.Push(item.frame.get(), toEncoder);
-    if (failure.Failed())
+    if (Ending(failure))
         return;
     filter.Flush(toEncoder);
     queues.audioFiltered.Close();

@@ -20,6 +20,8 @@ public:
 private:
     std::deque<PacketPtr> PositionAtWindow();
     bool AudioTimesAdvance(std::deque<PacketPtr>& preRead);
+    int ReadPacket(AVPacket* packet);
+    int Seek(int streamIndex, int64_t timestamp);
     void Decode(AVCodecContext* decoder, const AVPacket* packet, bool video);
     void Drain(AVCodecContext* decoder, bool video);
     void TakeVideo(AVFrame* f);
@@ -51,7 +53,7 @@ void DemuxStage::Run() {
             av_packet_move_ref(packet_.get(), preRead.front().get());
             preRead.pop_front();
         } else {
-            r = av_read_frame(input_.context, packet_.get());
+            r = ReadPacket(packet_.get());
         }
         if (r == AVERROR(EAGAIN)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -65,7 +67,7 @@ void DemuxStage::Run() {
             Decode(input_.audioDecoder.get(), packet_.get(), false);
         av_packet_unref(packet_.get());
     }
-    if (!failure_.Failed()) {
+    if (!Ending(failure_)) {
         if (input_.videoDecoder && !flags_.videoDone.load())
             Decode(input_.videoDecoder.get(), nullptr, true);
         if (input_.audioDecoder && !audioPastEnd_)
@@ -90,9 +92,31 @@ std::deque<PacketPtr> DemuxStage::PositionAtWindow() {
     // By the stream that is converted: an unread (discarded) video stream cannot guide it.
     const AVStream* guide = input_.video ? input_.video : input_.audio;
     const int64_t guideTarget = av_rescale_q(target, kMicrosBase, guide->time_base);
-    if (av_seek_frame(input_.context, guide->index, guideTarget, AVSEEK_FLAG_BACKWARD) < 0)
-        av_seek_frame(input_.context, -1, window_.zero, AVSEEK_FLAG_BACKWARD);  // decode from the beginning
+    if (Seek(guide->index, guideTarget) < 0)
+        Seek(-1, window_.zero);  // decode from the beginning
     return preRead;
+}
+
+// Reads one packet within the read limit; a read that went past it ends the run.
+int DemuxStage::ReadPacket(AVPacket* packet) {
+    if (!input_.watch)
+        return av_read_frame(input_.context, packet);
+    int r = 0;
+    {
+        InputWatch::Reading reading(*input_.watch, InputWatch::kReadLimit);
+        r = av_read_frame(input_.context, packet);
+    }
+    if (r < 0 && input_.watch->TimedOut())
+        throw EncoderError("reading the source stalled for more than 15 seconds");
+    return r;
+}
+
+// The key frame at or before the time; a seek that fails leaves the position as it was.
+int DemuxStage::Seek(int streamIndex, int64_t timestamp) {
+    if (!input_.watch)
+        return av_seek_frame(input_.context, streamIndex, timestamp, AVSEEK_FLAG_BACKWARD);
+    InputWatch::Reading reading(*input_.watch, InputWatch::kReadLimit);
+    return av_seek_frame(input_.context, streamIndex, timestamp, AVSEEK_FLAG_BACKWARD);
 }
 
 // Reads the first packets: false when four or more audio packets all carry one time.
@@ -102,7 +126,7 @@ bool DemuxStage::AudioTimesAdvance(std::deque<PacketPtr>& preRead) {
     bool advances = false;
     while (preRead.size() < 256 && audioPackets < 16 && !advances) {
         PacketPtr p = MakePacket();
-        if (av_read_frame(input_.context, p.get()) < 0)
+        if (ReadPacket(p.get()) < 0)
             break;
         if (p->stream_index == input_.audio->index) {
             ++audioPackets;

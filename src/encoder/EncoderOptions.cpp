@@ -103,6 +103,11 @@ Rational ReduceRational(int64_t num, int64_t den) {
     return {static_cast<int>(num), static_cast<int>(den)};
 }
 
+// The ratios a command line may give (as a fraction or a decimal); every frame rate and display
+// aspect lies well inside.
+constexpr double kSmallestRatio = 1e-6;
+constexpr double kLargestRatio = 1e6;
+
 // "a:b", "a/b" or a decimal, positive.
 std::optional<Rational> ReadRatio(const std::string& raw) {
     const std::string text = Trim(raw);
@@ -114,10 +119,14 @@ std::optional<Rational> ReadRatio(const std::string& raw) {
             return std::nullopt;
         if (*a == std::floor(*a) && *b == std::floor(*b))
             return ReduceRational(static_cast<int64_t>(*a), static_cast<int64_t>(*b));
-        return RateFromDecimal(*a / *b);
+        // Parts in range can still make a quotient no rate or aspect comes near (1:1e-300).
+        const double quotient = *a / *b;
+        if (!(quotient >= kSmallestRatio && quotient <= kLargestRatio))
+            return std::nullopt;
+        return RateFromDecimal(quotient);
     }
     const auto v = ReadNumber(text);
-    if (!v || *v <= 0 || *v > 1e6)
+    if (!v || *v < kSmallestRatio || *v > kLargestRatio)
         return std::nullopt;
     return RateFromDecimal(*v);
 }
@@ -125,7 +134,9 @@ std::optional<Rational> ReadRatio(const std::string& raw) {
 }  // namespace
 
 Rational RateFromDecimal(double fps) {
-    if (fps <= 0 || !std::isfinite(fps))
+    // Beyond a million no fraction below the bounds below comes near; the first step would also
+    // turn a value past the 64-bit range into an integer.
+    if (!(fps > 0) || !(fps <= 1e6))
         return {0, 1};
     for (int k = 1; k <= 240; ++k) {
         const double ntsc = k * 1000.0 / 1001.0;

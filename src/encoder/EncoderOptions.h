@@ -66,6 +66,7 @@ Rational ParseFrameRate(const std::string& text);
 
 // A rate given as a decimal number (the script's fps=29.9700898503294): within 0.01% of an NTSC
 // rate k*1000/1001 or of a whole number it snaps to that, otherwise the nearest small fraction.
+// A value that is not a positive number up to a million gives {0, 1}, no rate.
 Rational RateFromDecimal(double fps);
 
 // "hh:mm:ss[.frac]", "mm:ss" or seconds; a leading "-" makes it negative. Throws UsageError.

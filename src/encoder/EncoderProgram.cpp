@@ -62,6 +62,10 @@ int RunEncoderProgram(EncoderProgram program, int argc, char** argv) {
             WriteAll(name + ": stopped; the output was finished up to this point\n");
             return 255;
         }
+        if (outcome == TranscodeOutcome::StoppedBeforeOutput) {
+            WriteAll(name + ": stopped before anything was converted; no output file was written\n");
+            return 255;
+        }
         return 0;
     } catch (const std::exception& e) {
         WriteAll(name + ": error: " + e.what() + "\n");

@@ -1,6 +1,7 @@
 #include "encoder/InputSource.h"
 
 #include "encoder/Orientation.h"
+#include "encoder/StopSignal.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -33,6 +34,20 @@ AVStream* PickStream(AVFormatContext* context, AVMediaType type) {
     return nullptr;
 }
 
+// Only a regular file is opened: a named pipe or a device could keep the open waiting for ever.
+void CheckIsFile(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        throw EncoderError("cannot read the source " + Quoted(path) + ": " + std::strerror(errno));
+    if (S_ISREG(info.st_mode))
+        return;
+    const char* what = S_ISDIR(info.st_mode)                            ? "it is a folder"
+                       : S_ISFIFO(info.st_mode)                         ? "it is a named pipe, not a file"
+                       : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "it is a device, not a file"
+                                                                        : "it is not a regular file";
+    throw EncoderError("cannot read the source " + Quoted(path) + ": " + what);
+}
+
 CodecContextPtr OpenDecoder(AVStream* stream, int threads) {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec)
@@ -50,25 +65,35 @@ CodecContextPtr OpenDecoder(AVStream* stream, int threads) {
 
 }  // namespace
 
-Source OpenSource(const std::string& path) {
+std::optional<Source> OpenSource(const std::string& path, std::chrono::milliseconds limit) {
+    CheckIsFile(path);
     Source source;
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        throw EncoderError("cannot read the source " + Quoted(path) + ": " + std::strerror(errno));
-    if (S_ISDIR(info.st_mode))
-        throw EncoderError("cannot read the source " + Quoted(path) + ": it is a folder");
+    source.watch = std::make_unique<InputWatch>();
+    AVFormatContext* raw = CheckAlloc(avformat_alloc_context(), "allocating the source");
+    raw->interrupt_callback = source.watch->Callback();
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
-    AVFormatContext* raw = nullptr;
     const std::string url = "file:" + path;
-    const int r = avformat_open_input(&raw, url.c_str(), nullptr, &options);
-    av_dict_free(&options);
+    int r = 0;
+    {
+        InputWatch::Reading reading(*source.watch, limit);
+        r = avformat_open_input(&raw, url.c_str(), nullptr, &options);  // frees raw when it fails
+        av_dict_free(&options);
+        if (r >= 0) {
+            source.context.reset(raw);
+            r = avformat_find_stream_info(raw, nullptr);
+        }
+    }
+    if (r < 0 && StopRequested())
+        return std::nullopt;
+    if (r < 0 && source.watch->TimedOut()) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", limit.count() / 1000.0);
+        throw EncoderError("cannot read the source " + Quoted(path) + ": it did not open within " + seconds +
+                           " seconds");
+    }
     if (r < 0)
         throw EncoderError("cannot read the source " + Quoted(path) + ": " + AvErrorText(r));
-    source.context.reset(raw);
-    const int info2 = avformat_find_stream_info(raw, nullptr);
-    if (info2 < 0)
-        throw EncoderError("cannot read the source " + Quoted(path) + ": " + AvErrorText(info2));
     source.video = PickStream(raw, AVMEDIA_TYPE_VIDEO);
     source.audio = PickStream(raw, AVMEDIA_TYPE_AUDIO);
     if (!source.video && !source.audio)
@@ -107,6 +132,7 @@ ConvertedWindow WindowOf(const Source& source, const EncoderOptions& options) {
 Input ConvertedStreams(const Source& source, const OutputPlan& plan, const std::string& path) {
     Input input;
     input.context = source.context.get();
+    input.watch = source.watch.get();
     input.video = plan.videoAllowed ? source.video : nullptr;
     input.audio = plan.audioAllowed ? source.audio : nullptr;
     if (!input.video && !input.audio) {

@@ -6,6 +6,7 @@
 #include "encoder/AvSupport.h"
 #include "encoder/EncoderOptions.h"
 #include "encoder/EncoderSettings.h"
+#include "encoder/InputWatch.h"
 #include "encoder/MediaTime.h"
 #include "encoder/OutputPlan.h"
 
@@ -17,14 +18,18 @@ namespace kestrava::encoder {
 
 // The source file with its main video and audio streams (either may be missing, not both).
 struct Source {
+    std::unique_ptr<InputWatch> watch;  // the context's interrupt callback; outlives it
     InputFormatPtr context;
     AVStream* video = nullptr;
     AVStream* audio = nullptr;
 };
 
-// Opens a file (not a folder) and finds its main video (no cover pictures) and audio streams
-// that this FFmpeg can decode. Throws EncoderError.
-Source OpenSource(const std::string& path);
+// Opens a regular file (no folder, named pipe or device) and finds its main video (no cover
+// pictures) and audio streams that this FFmpeg can decode; opening and reading the stream
+// information together may take up to limit. Nothing when a stop was requested meanwhile.
+// Throws EncoderError.
+std::optional<Source> OpenSource(const std::string& path,
+                                 std::chrono::milliseconds limit = InputWatch::kOpenLimit);
 
 // The source's frame rate: the script's when given, else libavformat's guess between 1 and 240.
 std::optional<Rational> SourceFrameRate(const Source& source, std::optional<Rational> scriptRate);
@@ -45,6 +50,7 @@ ConvertedWindow WindowOf(const Source& source, const EncoderOptions& options);
 // The streams that are converted with their decoders; every other stream is discarded.
 struct Input {
     AVFormatContext* context = nullptr;
+    InputWatch* watch = nullptr;
     AVStream* video = nullptr;
     AVStream* audio = nullptr;
     CodecContextPtr videoDecoder;

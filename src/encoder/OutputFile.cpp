@@ -24,6 +24,11 @@ std::string Quoted(const std::string& path) {
     return "\"" + path + "\"";
 }
 
+// The ISO muxers, whose index is moved to the front of a finished file.
+bool IsIsoMuxer(const std::string& name) {
+    return name == "mp4" || name == "mov" || name == "ipod" || name == "3gp" || name == "3g2" || name == "psp";
+}
+
 }  // namespace
 
 void CheckOutputPath(const std::string& sourcePath, const std::string& output, bool overwrite) {
@@ -51,9 +56,7 @@ void CarryTags(const AVDictionary* sourceTags, AVFormatContext* oc) {
 void WriteHeader(OutputContext& oc, const OutputPlan& plan) {
     oc.OpenFile();
     AVDictionary* muxOptions = nullptr;
-    const std::string muxerName = plan.muxer->name;
-    if (muxerName == "mp4" || muxerName == "mov" || muxerName == "ipod" || muxerName == "3gp" ||
-        muxerName == "3g2" || muxerName == "psp")
+    if (IsIsoMuxer(plan.muxer->name))
         av_dict_set(&muxOptions, "movflags", "+faststart", 0);
     if (plan.target && plan.target->muxRate)
         av_dict_set_int(&muxOptions, "muxrate", plan.target->muxRate, 0);
@@ -64,7 +67,9 @@ void WriteHeader(OutputContext& oc, const OutputPlan& plan) {
     Check(headerResult, "cannot write the output file's header");
 }
 
-void WriteTrailer(OutputContext& oc, Muxer& muxer) {
+void WriteTrailer(OutputContext& oc, Muxer& muxer, bool stopped) {
+    if (stopped && IsIsoMuxer(oc->oformat->name))
+        Check(av_opt_set(oc->priv_data, "movflags", "-faststart", 0), "cannot finish the output file");
     Check(av_write_trailer(oc.get()), "cannot finish the output file");
     const int64_t bytes = oc->pb ? avio_size(oc->pb) : 0;
     if (oc->pb && oc->pb->error < 0)

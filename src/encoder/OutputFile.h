@@ -36,7 +36,9 @@ void CarryTags(const AVDictionary* sourceTags, AVFormatContext* oc);
 
 // Creates the file and writes the container's header (with the plan's muxer options).
 void WriteHeader(OutputContext& oc, const OutputPlan& plan);
-// Writes the trailer, closes the file and gives the muxer the file's final size.
-void WriteTrailer(OutputContext& oc, Muxer& muxer);
+// Writes the trailer, closes the file and gives the muxer the file's final size. The output of a
+// stopped run keeps its index where the media ends: moving it to the front would rewrite the
+// whole file, which on a long output takes longer than a stop may.
+void WriteTrailer(OutputContext& oc, Muxer& muxer, bool stopped);
 
 }  // namespace kestrava::encoder

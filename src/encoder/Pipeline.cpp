@@ -1,5 +1,8 @@
 #include "encoder/Pipeline.h"
 
+#include "encoder/StopSignal.h"
+
+#include <algorithm>
 #include <exception>
 
 namespace kestrava::encoder {
@@ -51,14 +54,27 @@ void Pipeline::Spawn(std::function<void()> body) {
     });
 }
 
-void Pipeline::Wait(std::chrono::milliseconds interval, const std::function<void()>& tick) {
+void Pipeline::Wait(std::chrono::milliseconds interval, const std::function<void()>& tick,
+                    const std::function<void()>& onStop) {
+    // A signal cannot wake a condition variable: the stop is looked for this often.
+    constexpr std::chrono::milliseconds kStopPoll{20};
+    bool stopSeen = false;
+    auto nextTick = std::chrono::steady_clock::now() + interval;
     {
         std::unique_lock lock(mutex_);
         while (running_ > 0) {
-            if (changed_.wait_for(lock, interval, [&] { return running_ == 0; }))
+            const auto wake = stopSeen ? nextTick : std::min(nextTick, std::chrono::steady_clock::now() + kStopPoll);
+            if (changed_.wait_until(lock, wake, [&] { return running_ == 0; }))
                 break;
             lock.unlock();
-            tick();
+            if (!stopSeen && StopRequested()) {
+                stopSeen = true;
+                onStop();
+            }
+            if (std::chrono::steady_clock::now() >= nextTick) {
+                tick();
+                nextTick = std::chrono::steady_clock::now() + interval;
+            }
             lock.lock();
         }
     }

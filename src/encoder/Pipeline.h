@@ -43,8 +43,11 @@ public:
 
     // Runs body on a new thread under the failure's guard.
     void Spawn(std::function<void()> body);
-    // Calls tick every interval while any thread runs, then joins them all.
-    void Wait(std::chrono::milliseconds interval, const std::function<void()>& tick);
+    // Calls tick every interval while any thread runs, then joins them all. Within a few
+    // milliseconds of a stop request (StopRequested), onStop is called once: it ends the queues,
+    // so that a stage waiting on one sees the stop as well.
+    void Wait(std::chrono::milliseconds interval, const std::function<void()>& tick,
+              const std::function<void()>& onStop);
 
 private:
     void JoinAll();

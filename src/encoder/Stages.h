@@ -5,7 +5,9 @@
 //   demux and decode -> videoDecoded -> frame selection, filter -> videoFiltered -> video encoder
 //                    -> audioDecoded -> filter                  -> audioFiltered -> audio encoder
 //
-// Every stage stops early when the failure is set (which aborts the queues).
+// Every stage stops early when the failure is set (which aborts the queues). A stop request aborts
+// the queues as well: what they hold is dropped, the decoders and filters are not drained, and
+// only the encoders give what they still hold, so that the trailer follows promptly.
 
 #include "encoder/EncoderSettings.h"
 #include "encoder/Encoders.h"
@@ -14,6 +16,7 @@
 #include "encoder/Muxer.h"
 #include "encoder/Orientation.h"
 #include "encoder/Pipeline.h"
+#include "encoder/StopSignal.h"
 #include "encoder/TimedFrame.h"
 
 #include <atomic>
@@ -31,6 +34,11 @@ struct StageQueues {
         audioFiltered.Abort();
     }
 };
+
+// The run is coming to an early end: nothing more is worth decoding or filtering.
+inline bool Ending(const Failure& failure) {
+    return failure.Failed() || StopRequested();
+}
 
 // Set once a stream has all it needs, so that reading ends early (a stream not converted is
 // done from the start).

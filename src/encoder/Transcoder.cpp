@@ -15,7 +15,10 @@ TranscodeOutcome Transcode(const TranscodeJob& job) {
     const EncoderOptions& o = job.options;
 
     // Input: the source, what it becomes, and the part of it that is converted.
-    Source source = OpenSource(job.sourcePath);
+    std::optional<Source> opened = OpenSource(job.sourcePath);
+    if (!opened)
+        return TranscodeOutcome::StoppedBeforeOutput;
+    const Source& source = *opened;
     const std::optional<Rational> sourceRate = SourceFrameRate(source, job.sourceFrameRate);
     const OutputPlan plan = MakeOutputPlan(o, sourceRate);
     const ConvertedWindow window = WindowOf(source, o);
@@ -40,6 +43,8 @@ TranscodeOutcome Transcode(const TranscodeJob& job) {
         audio = ChooseAudioSettings(o, plan, facts);
         audioOut = AddAudioOutput(oc.get(), plan, audio);
     }
+    if (StopRequested())
+        return TranscodeOutcome::StoppedBeforeOutput;
     OutputFileGuard guard(o.output);  // from here on a failure deletes the file
     guard.Arm();
     WriteHeader(oc, plan);
@@ -68,8 +73,9 @@ TranscodeOutcome Transcode(const TranscodeJob& job) {
     }
     // Status about twice a second while the threads work.
     const bool withVideo = !StatusIsAudioOnly(o.firstOptionAfterInput, o.output);
-    pipeline.Wait(std::chrono::milliseconds(500),
-                  [&] { WriteAll(FormatStatus(muxer.Snapshot(), withVideo) + "\r"); });
+    pipeline.Wait(
+        std::chrono::milliseconds(500), [&] { WriteAll(FormatStatus(muxer.Snapshot(), withVideo) + "\r"); },
+        [&] { queues.AbortAll(); });
 
     if (failure.Failed()) {
         WriteAll("\n");
@@ -77,9 +83,13 @@ TranscodeOutcome Transcode(const TranscodeJob& job) {
     }
     const Progress before = muxer.Snapshot();
     const bool stopped = StopRequested();
-    if (before.frames == 0 && before.seconds <= 0 && !stopped)
-        throw UsageError("nothing to convert: the start time lies at or beyond the end of the source");
-    WriteTrailer(oc, muxer);
+    if (before.frames == 0 && before.seconds <= 0) {
+        if (!stopped)
+            throw UsageError("nothing to convert: the start time lies at or beyond the end of the source");
+        WriteAll(FormatStatus(before, withVideo) + "\n");
+        return TranscodeOutcome::StoppedBeforeOutput;  // the guard removes the empty file
+    }
+    WriteTrailer(oc, muxer, stopped);
     guard.Keep();
     WriteAll(FormatStatus(muxer.Snapshot(), withVideo) + "\n");
     return stopped ? TranscodeOutcome::Stopped : TranscodeOutcome::Completed;

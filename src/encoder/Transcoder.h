@@ -22,6 +22,7 @@ struct TranscodeJob {
 enum class TranscodeOutcome {
     Completed,  // the output is complete
     Stopped,    // a stop signal ended the run; the output was finished and plays
+    StoppedBeforeOutput,  // a stop signal came before anything was converted: no output file
 };
 
 // Runs the conversion. Throws EncoderError or UsageError with a plain-words message; a throw

@@ -52,7 +52,7 @@ void SelectAndFilterVideo(const VideoSettings& settings, AVPixelFormat format, c
             continue;  // past the end: let the decoder run out
         deinterlacer.Push(std::move(item), offer);
     }
-    if (failure.Failed())
+    if (Ending(failure))
         return;
     deinterlacer.Flush(offer);
     selector.Finish(emit);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace kestrava::encoder;
 
 namespace {
@@ -98,6 +100,42 @@ TEST(EncoderCli, FrameRatesOfTheTableAsRationals) {
     EXPECT_THROW(ParseFrameRate("fast"), UsageError);
     EXPECT_THROW(ParseFrameRate("0"), UsageError);
     EXPECT_EQ(RateFromDecimal(29.9700898503294), (Rational{30000, 1001}));
+}
+
+// A decimal that no small fraction comes near is no rate, whatever its size; the result is
+// never some other rate.
+TEST(EncoderCli, RatesFromDecimalsOutOfRange) {
+    for (const double fps : {1e300, std::numeric_limits<double>::max(), 1e19, 1e6 + 1, 0.0, -25.0,
+                             std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()})
+        EXPECT_EQ(RateFromDecimal(fps).num, 0) << fps;
+    EXPECT_EQ(RateFromDecimal(1e6), (Rational{1000000, 1}));
+    EXPECT_EQ(RateFromDecimal(0.5), (Rational{1, 2}));
+}
+
+// Values far outside what a rate, an aspect, a bitrate, a size, a rate in Hz, a level, a channel
+// count or a time can be are refused, never turned into some other value.
+TEST(EncoderCli, ValuesOutOfAnySensibleRange) {
+    const struct {
+        const char* option;
+        const char* value;
+    } cases[] = {
+        {"-r", "1:1e-300"},          {"-r", "1000000:0.000001"},     {"-r", "1e-300:1"},
+        {"-r", "0x1p-1074"},         {"-r", "1e300"},                {"-aspect", "1:1e-300"},
+        {"-aspect", "1000000:0.000001"}, {"-aspect", "1e-300"},      {"-aspect", "1:0"},
+        {"-b", "1e300"},             {"-b", "99999999999999999999"}, {"-ab", "1e300"},
+        {"-s", "99999999999x2"},     {"-s", "320x1e300"},            {"-ar", "1e300"},
+        {"-ar", "4294967296"},       {"-vol", "1e300"},              {"-ac", "1e300"},
+        {"-ac", "4294967298"},       {"-ss", "1e300"},               {"-ss", "99999999999999999999"},
+        {"-ss", "2147483647:00:00"}, {"-t", "1e300"},                {"-t", "99999999999999999999"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ParseEncoderArguments({"-y", "-i", "a.avi", c.option, c.value, "o.mp4"});
+            ADD_FAILURE() << c.option << " " << c.value << " was taken";
+        } catch (const UsageError& e) {
+            EXPECT_NE(std::string(e.what()).find(std::string("after ") + c.option), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST(EncoderCli, Times) {

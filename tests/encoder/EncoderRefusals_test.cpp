@@ -10,12 +10,16 @@ namespace {
 
 const std::string kFavc = ProgramPath("favc");
 
-void ExpectRefused(const std::string& line, const std::string& output, const std::string& words) {
-    const RunResult r = RunCommandLine(line);
-    EXPECT_EQ(r.exitCode, 1) << line << "\n" << r.output;
+void ExpectRefusedRun(const RunResult& r, const std::string& what, const std::string& output,
+                      const std::string& words) {
+    EXPECT_EQ(r.exitCode, 1) << what << "\n" << r.output;
     EXPECT_NE(r.output.find("error: "), std::string::npos) << r.output;
     EXPECT_NE(r.output.find(words), std::string::npos) << "expected \"" << words << "\" in:\n" << r.output;
-    EXPECT_FALSE(FileExists(output)) << line;
+    EXPECT_FALSE(FileExists(output)) << what;
+}
+
+void ExpectRefused(const std::string& line, const std::string& output, const std::string& words) {
+    ExpectRefusedRun(RunCommandLine(line), line, output, words);
 }
 
 TEST(EncoderRefusals, LengthOfZeroOrLess) {
@@ -37,6 +41,23 @@ TEST(EncoderRefusals, StartAtOrBeyondTheEnd) {
             f.segment = segment;
             ExpectRefused(BuildCommandLine(kFavc, Fixture("clip.avi"), f, out), out, "beyond the end");
         }
+    }
+}
+
+// Values far outside any sensible range end the run before anything is read (the whole table
+// of such values is in the parser's tests).
+TEST(EncoderRefusals, OptionValuesOutOfAnySensibleRange) {
+    const struct {
+        const char* option;
+        const char* value;
+    } cases[] = {{"-r", "1:1e-300"}, {"-aspect", "1:1e-300"}, {"-r", "1000000:0.000001"},
+                 {"-b", "1e300"},    {"-ac", "4294967298"},   {"-ss", "1e300"}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string out = dir / "out.mp4";
+        const RunResult r = RunProgram(
+            kFavc, {"-y", "-i", Fixture("clip.avi"), "-vcodec", "mpeg4", "-acodec", "aac", c.option, c.value, out});
+        ExpectRefusedRun(r, std::string(c.option) + " " + c.value, out, std::string("after ") + c.option);
     }
 }
 

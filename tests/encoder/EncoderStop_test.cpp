@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <signal.h>
 
 using namespace encoder_test;
@@ -56,6 +58,59 @@ TEST(EncoderStop, SigtermLeavesAPlayableFile) {
         }
         EXPECT_GT(DecodedAudioSeconds(out), 0.0);
         EXPECT_EQ(r.output.back(), '\n');
+    }
+}
+
+// The types of an ISO file's top-level boxes, in file order.
+std::vector<std::string> TopLevelBoxes(const std::string& path) {
+    const std::string data = ReadFile(path);
+    std::vector<std::string> types;
+    for (size_t at = 0; at + 8 <= data.size();) {
+        const auto byte = [&](size_t i) { return uint64_t(static_cast<unsigned char>(data[at + i])); };
+        uint64_t size = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+        types.push_back(data.substr(at + 4, 4));
+        if (size == 1 && at + 16 <= data.size()) {
+            size = 0;
+            for (size_t i = 8; i < 16; ++i)
+                size = size << 8 | byte(i);
+        } else if (size == 0) {
+            size = data.size() - at;  // to the end of the file
+        }
+        if (size < 8)
+            break;
+        at += size;
+    }
+    return types;
+}
+
+size_t IndexOf(const std::vector<std::string>& types, const std::string& type) {
+    return std::find(types.begin(), types.end(), type) - types.begin();
+}
+
+// Moving the index to the front means rewriting the whole file, which on a long output takes
+// longer than the grace period before the stop turns into a kill: a stopped output keeps its
+// index at the end; a complete one still has it at the front, for players that stream.
+TEST(EncoderStop, AStoppedFileIsNotRewritten) {
+    for (const bool stop : {true, false}) {
+        TempDir dir;
+        const std::string out = dir / "out.mp4";
+        bool signalled = false;
+        const RunResult r = RunCommandLine(stop ? SlowJob(0, out) : SlowJob(0, out, " -ss 00:00:01 -t 2"),
+                                           [&](pid_t pid, const std::string& soFar) {
+                                               if (stop && !signalled && soFar.find("time=") != std::string::npos) {
+                                                   ::kill(pid, SIGTERM);
+                                                   signalled = true;
+                                               }
+                                           });
+        ASSERT_EQ(r.exitCode, stop ? 255 : 0) << r.output;
+        const auto boxes = TopLevelBoxes(out);
+        ASSERT_LT(IndexOf(boxes, "moov"), boxes.size()) << r.output;
+        ASSERT_LT(IndexOf(boxes, "mdat"), boxes.size()) << r.output;
+        if (stop)
+            EXPECT_GT(IndexOf(boxes, "moov"), IndexOf(boxes, "mdat"));
+        else
+            EXPECT_LT(IndexOf(boxes, "moov"), IndexOf(boxes, "mdat"));
+        EXPECT_FALSE(DecodeLuma(out, 80, 60).empty());
     }
 }
 
