@@ -7,14 +7,26 @@ extern "C" {
 }
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // When the container's header already tells the duration, the stream search needs to look
 // at little more than the first packets; these bounds keep it from reading seconds of data.
 constexpr std::int64_t kProbeBytesWhenKnown = 32 * 1024;
 constexpr std::int64_t kAnalyzeMicrosecondsWhenKnown = 100 * 1000;
+
+// The moment libavformat is to give up; it asks between reads through the interrupt callback.
+struct Deadline {
+    Clock::time_point at;
+};
+
+int DeadlinePassed(void* opaque) {
+    return Clock::now() >= static_cast<const Deadline*>(opaque)->at ? 1 : 0;
+}
 
 struct InputCloser {
     void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
@@ -25,16 +37,27 @@ struct DictionaryFreer {
     void operator()(AVDictionary* dictionary) const { av_dict_free(&dictionary); }
 };
 
-Input OpenLocalFile(const std::string& name) {
+// A named pipe would hold the open until some writer came, a device can be read without end,
+// a folder holds no media: none of them is given to libavformat. Links are followed.
+bool IsRegularFile(const std::string& name) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(name, error);
+}
+
+// `deadline` must outlive the input.
+Input OpenLocalFile(const std::string& name, Deadline& deadline) {
     AVDictionary* raw = nullptr;
     if (av_dict_set(&raw, "protocol_whitelist", "file", 0) < 0) {
         av_dict_free(&raw);
         return nullptr;
     }
     std::unique_ptr<AVDictionary, DictionaryFreer> options(raw);
+    AVFormatContext* context = avformat_alloc_context();
+    if (context == nullptr) return nullptr;
+    context->interrupt_callback.callback = &DeadlinePassed;
+    context->interrupt_callback.opaque = &deadline;
     // The prefix keeps a name such as "pipe:3.avi" or "http:x" a file name.
     const std::string url = "file:" + name;
-    AVFormatContext* context = nullptr;
     raw = options.release();
     const int result = avformat_open_input(&context, url.c_str(), nullptr, &raw);
     options.reset(raw);
@@ -51,13 +74,16 @@ bool IsText(const AVFormatContext& input) {
 
 }  // namespace
 
-AvMediaProbe::AvMediaProbe() { av_log_set_level(AV_LOG_QUIET); }
+AvMediaProbe::AvMediaProbe(AvProbeLimits limits) : limits_(limits) {
+    av_log_set_level(AV_LOG_QUIET);
+}
 
 std::int64_t AvMediaProbe::GetMediaDuration(const std::string& name) {
-    if (name.empty()) {
+    if (name.empty() || !IsRegularFile(name)) {
         return 0;
     }
-    const Input input = OpenLocalFile(name);
+    Deadline deadline{Clock::now() + limits_.open};
+    const Input input = OpenLocalFile(name, deadline);
     if (!input || IsText(*input)) {
         return 0;
     }

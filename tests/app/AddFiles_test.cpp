@@ -9,6 +9,8 @@
 #include <QTreeView>
 #include <QWindow>
 #include <QUrl>
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -197,6 +199,26 @@ TEST_F(AppAddFiles, UnreadableFilesGetTheWarningThatFitsTheList) {
                   "Files reading error! Please check your files or install a new codec.");
     }
     for (const auto& box : test.boxes.Shown) EXPECT_EQ(box.icon, IMessageBoxes::Icon::Warning);
+}
+
+// A named pipe, a folder and a device with media names are refused at once with the warning
+// (opening the pipe would wait for a writer for ever); the files around them are still added.
+TEST_F(AppAddFiles, APipeAFolderAndADeviceWithMediaNamesAreRefusedAndTheRestIsAdded) {
+    const std::string pipe = folder.File("pipe.mp4");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string folderName = folder.File("folder.avi");
+    std::filesystem::create_directory(folderName);
+    const std::string device = folder.File("zero.mpg");
+    std::filesystem::create_symlink("/dev/zero", device);
+
+    Drop({pipe, folderName, Clip("clip-a.mp4"), pipe, device, Clip("clip b.avi")});
+    EXPECT_EQ(Names(), (std::vector<std::string>{Clip("clip-a.mp4"), Clip("clip b.avi")}));
+    std::vector<std::string> texts;
+    for (const auto& box : test.boxes.Shown) texts.push_back(box.text);
+    const std::string empty = "Files reading error! Please check your files.";
+    const std::string listed =
+        "Files reading error! Please check your files or install a new codec.";
+    EXPECT_EQ(texts, (std::vector<std::string>{empty, empty, listed, listed}));
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include "platform/TestFolder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -60,7 +62,9 @@ TEST_F(PlatformMediaProbe, DurationsInWholeSecondsCut) {
         {In("half.avi"), 0},
         {In("clip 'quoted\" naïve 映像.mp4"), 7},
         {In("tone.mp3"), 2},
+        {In("link to clip3.avi"), 3},
     };
+    fs::create_symlink(In("clip3.avi"), In("link to clip3.avi"));
     for (const auto& [name, seconds] : cases) {
         EXPECT_EQ(probe.GetMediaDuration(name), seconds) << name;
     }
@@ -79,6 +83,27 @@ TEST_F(PlatformMediaProbe, WhatIsNoMediaGivesZero) {
     for (const auto& name : names) {
         EXPECT_EQ(probe.GetMediaDuration(name), 0) << name;
     }
+}
+
+// Only regular files are opened: a named pipe would hold the open until a writer came, and a
+// device or a folder is no media file, whatever its name says.
+TEST_F(PlatformMediaProbe, WhatIsNoRegularFileIsRefusedAtOnce) {
+    const std::string pipe = In("pipe.mp4");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_symlink(pipe, In("link to pipe.mp4"));
+    folder_->MakeFolder("folder.avi");
+    AvMediaProbe probe;
+    for (const std::string& name :
+         {pipe, In("link to pipe.mp4"), In("folder.avi"), std::string("/dev/zero")}) {
+        EXPECT_EQ(probe.GetMediaDuration(name), 0) << name;
+    }
+}
+
+// libavformat is interrupted when the time allowed for opening a file and reading its streams
+// has passed, so that no input can hold the window; with no time at all, nothing is read.
+TEST_F(PlatformMediaProbe, NoTimeToOpenGivesZero) {
+    AvMediaProbe probe(AvProbeLimits{std::chrono::milliseconds(0)});
+    EXPECT_EQ(probe.GetMediaDuration(In("clip3.avi")), 0);
 }
 
 TEST_F(PlatformMediaProbe, NamesThatLookLikeAddressesAreFileNames) {
