@@ -9,6 +9,9 @@
 struct AvProbeLimits {
     // Opening the file and reading its streams; a file not read by then has no duration.
     std::chrono::milliseconds open{15000};
+    // Reading through a stream whose container only guesses its length from the bitrate; when
+    // it passes, the length of the part read is scaled up by the file's size.
+    std::chrono::milliseconds measure{10000};
 };
 
 // Reads durations with libavformat: open the file, find its streams, read the duration.

@@ -25,6 +25,12 @@ protected:
              "-f lavfi -i testsrc=duration=7.5:size=160x120:rate=10 "
              "-f lavfi -i sine=duration=7.5 -c:v mpeg4 -c:a aac");
         Make("tone.mp3", "-f lavfi -i sine=duration=2.9 -c:a libmp3lame");
+        // Raw MPEG video streams tell no length; libavformat guesses one from a bitrate field
+        // that says nothing true (0.008 s for the first, none at all for the second).
+        Make("raw 1.mpg", "-f lavfi -i testsrc=duration=4:size=160x120:rate=25 -c:v mpeg1video "
+                          "-f mpeg1video");
+        Make("raw 2.mpeg", "-f lavfi -i testsrc=duration=4:size=160x120:rate=25 -c:v mpeg2video "
+                           "-f mpeg2video");
         std::string text;
         for (int i = 0; i < 1000; ++i) {
             text += "some notes about a video, one line of text\n";
@@ -63,6 +69,8 @@ TEST_F(PlatformMediaProbe, DurationsInWholeSecondsCut) {
         {In("clip 'quoted\" naïve 映像.mp4"), 7},
         {In("tone.mp3"), 2},
         {In("link to clip3.avi"), 3},
+        {In("raw 1.mpg"), 4},
+        {In("raw 2.mpeg"), 4},
     };
     fs::create_symlink(In("clip3.avi"), In("link to clip3.avi"));
     for (const auto& [name, seconds] : cases) {
@@ -104,6 +112,17 @@ TEST_F(PlatformMediaProbe, WhatIsNoRegularFileIsRefusedAtOnce) {
 TEST_F(PlatformMediaProbe, NoTimeToOpenGivesZero) {
     AvMediaProbe probe(AvProbeLimits{std::chrono::milliseconds(0)});
     EXPECT_EQ(probe.GetMediaDuration(In("clip3.avi")), 0);
+}
+
+// A raw stream is read to its end to learn its length; when the time for that runs out, the
+// part read (here what the stream search had read already) is scaled up by the file's size.
+TEST_F(PlatformMediaProbe, ARawStreamNotReadToTheEndInTimeIsScaledUp) {
+    AvMediaProbe probe(AvProbeLimits{std::chrono::seconds(15), std::chrono::milliseconds(0)});
+    for (const std::string& name : {In("raw 1.mpg"), In("raw 2.mpeg")}) {
+        const std::int64_t seconds = probe.GetMediaDuration(name);
+        EXPECT_GE(seconds, 3) << name;
+        EXPECT_LE(seconds, 5) << name;
+    }
 }
 
 TEST_F(PlatformMediaProbe, NamesThatLookLikeAddressesAreFileNames) {
