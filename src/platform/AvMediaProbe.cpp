@@ -1,20 +1,36 @@
 #include "platform/AvMediaProbe.h"
 
 extern "C" {
+#include <libavcodec/packet.h>
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/log.h>
+#include <libavutil/mathematics.h>
 }
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <limits>
 #include <memory>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // When the container's header already tells the duration, the stream search needs to look
 // at little more than the first packets; these bounds keep it from reading seconds of data.
 constexpr std::int64_t kProbeBytesWhenKnown = 32 * 1024;
 constexpr std::int64_t kAnalyzeMicrosecondsWhenKnown = 100 * 1000;
+
+// The moment libavformat is to give up; it asks between reads through the interrupt callback.
+struct Deadline {
+    Clock::time_point at;
+};
+
+int DeadlinePassed(void* opaque) {
+    return Clock::now() >= static_cast<const Deadline*>(opaque)->at ? 1 : 0;
+}
 
 struct InputCloser {
     void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
@@ -25,16 +41,31 @@ struct DictionaryFreer {
     void operator()(AVDictionary* dictionary) const { av_dict_free(&dictionary); }
 };
 
-Input OpenLocalFile(const std::string& name) {
+struct PacketFreer {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+
+// A named pipe would hold the open until some writer came, a device can be read without end,
+// a folder holds no media: none of them is given to libavformat. Links are followed.
+bool IsRegularFile(const std::string& name) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(name, error);
+}
+
+// `deadline` must outlive the input.
+Input OpenLocalFile(const std::string& name, Deadline& deadline) {
     AVDictionary* raw = nullptr;
     if (av_dict_set(&raw, "protocol_whitelist", "file", 0) < 0) {
         av_dict_free(&raw);
         return nullptr;
     }
     std::unique_ptr<AVDictionary, DictionaryFreer> options(raw);
+    AVFormatContext* context = avformat_alloc_context();
+    if (context == nullptr) return nullptr;
+    context->interrupt_callback.callback = &DeadlinePassed;
+    context->interrupt_callback.opaque = &deadline;
     // The prefix keeps a name such as "pipe:3.avi" or "http:x" a file name.
     const std::string url = "file:" + name;
-    AVFormatContext* context = nullptr;
     raw = options.release();
     const int result = avformat_open_input(&context, url.c_str(), nullptr, &raw);
     options.reset(raw);
@@ -49,15 +80,49 @@ bool IsText(const AVFormatContext& input) {
     return input.iformat != nullptr && std::strcmp(input.iformat->name, "tty") == 0;
 }
 
+// The real length, in AV_TIME_BASE units, of a file whose container only guessed it from the
+// bitrate (a raw MPEG video stream, for one, which tells neither its length nor a truthful
+// bitrate): from the first packet's time to the end of the last, reading the whole file. When
+// the input's deadline passes first, the length of the part read is scaled up by the file's
+// size. 0 when no packet tells its time.
+std::int64_t MeasuredDuration(AVFormatContext& input) {
+    const std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+    if (!packet) return 0;
+    std::int64_t first = std::numeric_limits<std::int64_t>::max();
+    std::int64_t end = std::numeric_limits<std::int64_t>::min();
+    std::int64_t bytesRead = 0;
+    int result = 0;
+    while ((result = av_read_frame(&input, packet.get())) >= 0) {
+        const std::int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (time != AV_NOPTS_VALUE) {
+            const AVRational unit = input.streams[packet->stream_index]->time_base;
+            const std::int64_t length = std::max<std::int64_t>(packet->duration, 0);
+            first = std::min(first, av_rescale_q(time, unit, AV_TIME_BASE_Q));
+            end = std::max(end, av_rescale_q(time + length, unit, AV_TIME_BASE_Q));
+        }
+        if (packet->pos >= 0) bytesRead = std::max(bytesRead, packet->pos + packet->size);
+        av_packet_unref(packet.get());
+    }
+    if (end <= first) return 0;
+    const std::int64_t measured = end - first;
+    if (result == AVERROR_EOF) return measured;
+    const std::int64_t size = input.pb != nullptr ? avio_size(input.pb) : -1;
+    if (bytesRead <= 0 || size <= bytesRead) return measured;
+    return av_rescale(measured, size, bytesRead);
+}
+
 }  // namespace
 
-AvMediaProbe::AvMediaProbe() { av_log_set_level(AV_LOG_QUIET); }
+AvMediaProbe::AvMediaProbe(AvProbeLimits limits) : limits_(limits) {
+    av_log_set_level(AV_LOG_QUIET);
+}
 
 std::int64_t AvMediaProbe::GetMediaDuration(const std::string& name) {
-    if (name.empty()) {
+    if (name.empty() || !IsRegularFile(name)) {
         return 0;
     }
-    const Input input = OpenLocalFile(name);
+    Deadline deadline{Clock::now() + limits_.open};
+    const Input input = OpenLocalFile(name, deadline);
     if (!input || IsText(*input)) {
         return 0;
     }
@@ -67,6 +132,12 @@ std::int64_t AvMediaProbe::GetMediaDuration(const std::string& name) {
     }
     if (avformat_find_stream_info(input.get(), nullptr) < 0) {
         return 0;
+    }
+    if (input->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
+        deadline.at = Clock::now() + limits_.measure;
+        const std::int64_t measured = MeasuredDuration(*input);
+        // Without a single packet time the guess is all there is.
+        if (measured > 0) return measured / AV_TIME_BASE;
     }
     if (input->duration == AV_NOPTS_VALUE || input->duration <= 0) {
         return 0;

@@ -1,12 +1,27 @@
 #pragma once
 
+#include <chrono>
+
 #include "media/MediaProbe.h"
 
+// How long the probe may take over one file. libavformat is interrupted when a limit passes, so
+// that no input (a file on a hung network mount, say) can hold the window for ever.
+struct AvProbeLimits {
+    // Opening the file and reading its streams; a file not read by then has no duration.
+    std::chrono::milliseconds open{15000};
+    // Reading through a stream whose container only guesses its length from the bitrate; when
+    // it passes, the length of the part read is scaled up by the file's size.
+    std::chrono::milliseconds measure{10000};
+};
+
 // Reads durations with libavformat: open the file, find its streams, read the duration.
-// Only local files are opened (no other protocol, not even from inside a playlist), and
-// libav's own log is silenced for the whole process.
+// Only regular local files are opened (no named pipe, device or folder, no other protocol, not
+// even from inside a playlist), and libav's own log is silenced for the whole process.
 class AvMediaProbe : public IMediaProbe {
 public:
-    AvMediaProbe();
+    explicit AvMediaProbe(AvProbeLimits limits = {});
     std::int64_t GetMediaDuration(const std::string& name) override;
+
+private:
+    AvProbeLimits limits_;
 };

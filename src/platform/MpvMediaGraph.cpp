@@ -8,6 +8,8 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/MpvUpright.h"
+
 namespace {
 
 // Frames are still drawn while no target is set, so that libmpv's video output never waits
@@ -61,6 +63,8 @@ MpvMediaGraph::MpvMediaGraph(IPoster& gui, MpvGraphOptions options)
             {"keep-open", "yes"},
             {"hr-seek", "yes"},
             {"pause", "yes"},
+            // Rotated files are turned by a filter instead (MpvUpright.h).
+            {"video-rotate", "no"},
             {"vo", "libmpv"},
             {"audio-fallback-to-null", "yes"},
             {"ao", options_.audioOutput},
@@ -74,6 +78,7 @@ MpvMediaGraph::MpvMediaGraph(IPoster& gui, MpvGraphOptions options)
             }
         }
         Check(mpv_initialize(mpv_), "mpv_initialize");
+        Check(mpv_hook_add(mpv_, 0, "on_preloaded", 0), "mpv_hook_add(on_preloaded)");
 
         mpv_render_param params[] = {
             {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
@@ -160,6 +165,11 @@ void MpvMediaGraph::HandleEvent(const mpv_event& event) {
             break;
         case MPV_EVENT_PLAYBACK_RESTART:
             ++restarts_;
+            break;
+        case MPV_EVENT_HOOK:
+            // The file is open and its decoders not yet made: the moment to choose how it shows.
+            ShowUpright(mpv_);
+            mpv_hook_continue(mpv_, static_cast<const mpv_event_hook*>(event.data)->id);
             break;
         default:
             break;

@@ -9,8 +9,11 @@
 #include <QTreeView>
 #include <QWindow>
 #include <QUrl>
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +41,8 @@ protected:
         make("testsrc=duration=2:size=64x48:rate=10 -pix_fmt yuv420p", "clip-a.mp4");
         make("testsrc=duration=3:size=64x48:rate=10 -c:v mpeg4", "clip b.avi");
         make("testsrc=duration=0.5:size=64x48:rate=10 -pix_fmt yuv420p", "short.mp4");
+        // A raw MPEG-1 video stream: its container tells no length of its own.
+        make("testsrc=duration=4:size=64x48:rate=25 -c:v mpeg1video -f mpeg1video", "raw.mpg");
         TempFolder::Write(*clips / "broken.mp4", "this is no media file");
         TempFolder::Write(*clips / "notes.txt", "text");
     }
@@ -114,10 +119,12 @@ TEST_F(AppAddFiles, ANewRowHoldsTickSizeDurationAndTheWholeFileAsItsSegment) {
         const char* clip;
         const char* duration;
     };
-    const Case cases[] = {{"clip-a.mp4", "00:00:02"}, {"clip b.avi", "00:00:03"}};
+    const Case cases[] = {
+        {"clip-a.mp4", "00:00:02"}, {"clip b.avi", "00:00:03"}, {"raw.mpg", "00:00:04"}};
+    const int count = static_cast<int>(std::size(cases));
     for (const Case& c : cases) Drop({Clip(c.clip)});
-    ASSERT_EQ(Grid().RowCount(), 2);
-    for (int row = 0; row < 2; ++row) {
+    ASSERT_EQ(Grid().RowCount(), count);
+    for (int row = 0; row < count; ++row) {
         SCOPED_TRACE(cases[row].clip);
         const std::string path = Clip(cases[row].clip);
         const auto size = static_cast<std::int64_t>(std::filesystem::file_size(path));
@@ -197,6 +204,26 @@ TEST_F(AppAddFiles, UnreadableFilesGetTheWarningThatFitsTheList) {
                   "Files reading error! Please check your files or install a new codec.");
     }
     for (const auto& box : test.boxes.Shown) EXPECT_EQ(box.icon, IMessageBoxes::Icon::Warning);
+}
+
+// A named pipe, a folder and a device with media names are refused at once with the warning
+// (opening the pipe would wait for a writer for ever); the files around them are still added.
+TEST_F(AppAddFiles, APipeAFolderAndADeviceWithMediaNamesAreRefusedAndTheRestIsAdded) {
+    const std::string pipe = folder.File("pipe.mp4");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string folderName = folder.File("folder.avi");
+    std::filesystem::create_directory(folderName);
+    const std::string device = folder.File("zero.mpg");
+    std::filesystem::create_symlink("/dev/zero", device);
+
+    Drop({pipe, folderName, Clip("clip-a.mp4"), pipe, device, Clip("clip b.avi")});
+    EXPECT_EQ(Names(), (std::vector<std::string>{Clip("clip-a.mp4"), Clip("clip b.avi")}));
+    std::vector<std::string> texts;
+    for (const auto& box : test.boxes.Shown) texts.push_back(box.text);
+    const std::string empty = "Files reading error! Please check your files.";
+    const std::string listed =
+        "Files reading error! Please check your files or install a new codec.";
+    EXPECT_EQ(texts, (std::vector<std::string>{empty, empty, listed, listed}));
 }
 
 }  // namespace

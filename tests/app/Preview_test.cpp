@@ -7,9 +7,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QColor>
+#include <QImage>
 #include <QTimer>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +31,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The colour a pixel plainly is: 'r', 'g', 'b', 'k' for black, '?' for anything else.
+char ColourName(const QColor& colour) {
+    const int r = colour.red(), g = colour.green(), b = colour.blue();
+    if (r < 40 && g < 40 && b < 40) return 'k';
+    if (r > 150 && g < 90 && b < 90) return 'r';
+    if (g > 90 && r < 90 && b < 90) return 'g';
+    if (b > 150 && r < 90 && g < 90) return 'b';
+    return '?';
+}
+
 // Clips made once for all cases: colour bars with a tone, small and short.
 class PreviewClips {
 public:
@@ -38,7 +52,56 @@ public:
     }
     std::string Clip(const std::string& name) const { return folder_ / name; }
 
+    // A portrait picture, red top left, green top right, blue below, stored turned and marked
+    // with the rotation that turns it back; "turned-<angle>.mp4". A picture made by the
+    // ffmpeg program, which turns files as players do, proves the clip shows upright.
+    std::string Turned(int angle) {
+        const std::string name = "turned-" + std::to_string(angle) + ".mp4";
+        if (fs::exists(folder_ / name)) return Clip(name);
+        // The "rotate" tag counts counter-clockwise: store the picture turned clockwise.
+        const char* store = angle == 90 ? "transpose=clock" : angle == 180 ? "hflip,vflip"
+                            : angle == 270 ? "transpose=cclock" : "null";
+        const std::string picture =
+            "ffmpeg -nostdin -v error -y -f lavfi -i color=red:size=48x80:rate=25:duration=2 "
+            "-f lavfi -i color=green:size=48x80:rate=25:duration=2 "
+            "-f lavfi -i color=blue:size=96x80:rate=25:duration=2 -filter_complex "
+            "'[0][1]hstack[top];[top][2]vstack," + std::string(store) +
+            "' -c:v mpeg4 -q:v 2 '" + (folder_ / "stored.mp4") + "'";
+        const std::string tag = "ffmpeg -nostdin -v error -y -i '" + (folder_ / "stored.mp4") +
+                                "' -c copy -metadata:s:v rotate=" + std::to_string(angle) + " '" +
+                                (folder_ / name) + "'";
+        Run(picture);
+        Run(tag);
+        const std::string shown = Shown(Clip(name));
+        if (shown != "rgb") throw std::runtime_error(name + " does not show upright: " + shown);
+        return Clip(name);
+    }
+
 private:
+    static void Run(const std::string& command) {
+        if (std::system(command.c_str()) != 0)
+            throw std::runtime_error("the ffmpeg program failed: " + command);
+    }
+    // The colours the ffmpeg program shows at the top left, top right and bottom of the clip's
+    // first picture, as it turns it, when the picture is portrait 96 x 160.
+    static std::string Shown(const std::string& clip) {
+        const std::string command = "ffmpeg -nostdin -v error -i '" + clip +
+                                    "' -frames:v 1 -f image2pipe -c:v ppm -";
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+        if (!pipe) return "";
+        const std::string header = "P6\n96 160\n255\n";
+        std::vector<unsigned char> ppm(header.size() + 96 * 160 * 3 + 1);
+        const std::size_t got = std::fread(ppm.data(), 1, ppm.size(), pipe.get());
+        const std::string start(ppm.begin(), ppm.begin() + header.size());
+        if (got != ppm.size() - 1 || start != header)
+            return "not a portrait 96 x 160 picture";
+        auto at = [&](int x, int y) {
+            const std::size_t pixel = static_cast<std::size_t>(y) * 96 + x;
+            const unsigned char* p = &ppm[header.size() + pixel * 3];
+            return ColourName(QColor(p[0], p[1], p[2]));
+        };
+        return {at(24, 40), at(72, 40), at(48, 120)};
+    }
     void Make(const std::string& name, int seconds) const {
         const std::string length = std::to_string(seconds);
         const std::string command =
@@ -265,6 +328,37 @@ TEST_F(AppPreview, ANameWithADashBlanksQuotesAndNonAsciiLettersPlays) {
     Main().btnPlay->click();
     EXPECT_TRUE(Player().IsPlaying());
     EXPECT_EQ(Player().PreviewFile(), clips->Clip("-a clip 'with' \"quotes\" é 名前.mp4"));
+    EXPECT_EQ(Log(), "");
+}
+
+// Phones mark portrait clips with a rotation. The preview turns the picture as players do and
+// letter-boxes it: red and green above blue, in the middle, black at both sides.
+TEST_F(AppPreview, ARotatedClipShowsUprightBetweenBlackBars) {
+    // The plain clip after a turned one: the filter of the file before does not stay.
+    for (const int angle : {90, 0, 180, 270}) {
+        SCOPED_TRACE(angle);
+        const std::string clip = clips->Turned(angle);
+        Main().AddFiles({clip});
+        TSourceGrid& grid = Main().dxTreeSourceFileInfo();
+        for (int row = 0; row < grid.RowCount(); ++row) {
+            grid.SetSelected(row, grid.Cell(row, colFileName) == clip);
+        }
+        Main().btnStop->click();
+        Main().DSVideoWindowEx1->ClearFrame();
+        const int before = Main().DSVideoWindowEx1->FrameCount();
+        Main().btnPlay->click();
+        ASSERT_EQ(Player().PreviewFile(), clip);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return Main().DSVideoWindowEx1->FrameCount() >= before + 2; }, 5000));
+        const QImage frame = Main().DSVideoWindowEx1->Frame();
+        // The picture is 93 x 155 in the middle of the 257 x 155 window.
+        const std::string seen = {ColourName(frame.pixelColor(105, 38)),
+                                  ColourName(frame.pixelColor(151, 38)),
+                                  ColourName(frame.pixelColor(128, 116)),
+                                  ColourName(frame.pixelColor(10, 77)),
+                                  ColourName(frame.pixelColor(246, 77))};
+        EXPECT_EQ(seen, "rgbkk");
+    }
     EXPECT_EQ(Log(), "");
 }
 

@@ -3,7 +3,9 @@
 #include "platform/TestFolder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -23,6 +25,12 @@ protected:
              "-f lavfi -i testsrc=duration=7.5:size=160x120:rate=10 "
              "-f lavfi -i sine=duration=7.5 -c:v mpeg4 -c:a aac");
         Make("tone.mp3", "-f lavfi -i sine=duration=2.9 -c:a libmp3lame");
+        // Raw MPEG video streams tell no length; libavformat guesses one from a bitrate field
+        // that says nothing true (0.008 s for the first, none at all for the second).
+        Make("raw 1.mpg", "-f lavfi -i testsrc=duration=4:size=160x120:rate=25 -c:v mpeg1video "
+                          "-f mpeg1video");
+        Make("raw 2.mpeg", "-f lavfi -i testsrc=duration=4:size=160x120:rate=25 -c:v mpeg2video "
+                           "-f mpeg2video");
         std::string text;
         for (int i = 0; i < 1000; ++i) {
             text += "some notes about a video, one line of text\n";
@@ -60,7 +68,11 @@ TEST_F(PlatformMediaProbe, DurationsInWholeSecondsCut) {
         {In("half.avi"), 0},
         {In("clip 'quoted\" naïve 映像.mp4"), 7},
         {In("tone.mp3"), 2},
+        {In("link to clip3.avi"), 3},
+        {In("raw 1.mpg"), 4},
+        {In("raw 2.mpeg"), 4},
     };
+    fs::create_symlink(In("clip3.avi"), In("link to clip3.avi"));
     for (const auto& [name, seconds] : cases) {
         EXPECT_EQ(probe.GetMediaDuration(name), seconds) << name;
     }
@@ -78,6 +90,38 @@ TEST_F(PlatformMediaProbe, WhatIsNoMediaGivesZero) {
     };
     for (const auto& name : names) {
         EXPECT_EQ(probe.GetMediaDuration(name), 0) << name;
+    }
+}
+
+// Only regular files are opened: a named pipe would hold the open until a writer came, and a
+// device or a folder is no media file, whatever its name says.
+TEST_F(PlatformMediaProbe, WhatIsNoRegularFileIsRefusedAtOnce) {
+    const std::string pipe = In("pipe.mp4");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_symlink(pipe, In("link to pipe.mp4"));
+    folder_->MakeFolder("folder.avi");
+    AvMediaProbe probe;
+    for (const std::string& name :
+         {pipe, In("link to pipe.mp4"), In("folder.avi"), std::string("/dev/zero")}) {
+        EXPECT_EQ(probe.GetMediaDuration(name), 0) << name;
+    }
+}
+
+// libavformat is interrupted when the time allowed for opening a file and reading its streams
+// has passed, so that no input can hold the window; with no time at all, nothing is read.
+TEST_F(PlatformMediaProbe, NoTimeToOpenGivesZero) {
+    AvMediaProbe probe(AvProbeLimits{std::chrono::milliseconds(0)});
+    EXPECT_EQ(probe.GetMediaDuration(In("clip3.avi")), 0);
+}
+
+// A raw stream is read to its end to learn its length; when the time for that runs out, the
+// part read (here what the stream search had read already) is scaled up by the file's size.
+TEST_F(PlatformMediaProbe, ARawStreamNotReadToTheEndInTimeIsScaledUp) {
+    AvMediaProbe probe(AvProbeLimits{std::chrono::seconds(15), std::chrono::milliseconds(0)});
+    for (const std::string& name : {In("raw 1.mpg"), In("raw 2.mpeg")}) {
+        const std::int64_t seconds = probe.GetMediaDuration(name);
+        EXPECT_GE(seconds, 3) << name;
+        EXPECT_LE(seconds, 5) << name;
     }
 }
 
