@@ -29,7 +29,10 @@ void TUserSettings::SaveUserSettings(const ICheckBox& chkShowOutputDirectory,
     TIniFile32 ini(FileName_, *Fs_);
     ini.WriteString(kSection, "SHWDDir", Flag(chkShowOutputDirectory));
     ini.WriteString(kSection, "SHUTDOWN", Flag(chkShutdown));
-    ini.WriteString(kSection, "OutDir", edtOutputFolder.Text());
+    // A folder whose name holds a line break cannot be stored: the box keeps it for this run,
+    // and the file keeps the folder it had.
+    const std::string outDir = edtOutputFolder.Text();
+    if (TIniFile32::CanHold(outDir)) ini.WriteString(kSection, "OutDir", outDir);
 }
 
 std::string TUserSettings::ReadInitDir(const std::string& defaultDir) const {
@@ -39,5 +42,7 @@ std::string TUserSettings::ReadInitDir(const std::string& defaultDir) const {
 void TUserSettings::SaveInitDir(const std::string& dialogFileName, char separator) {
     const std::size_t last = dialogFileName.rfind(separator);
     if (last == std::string::npos) return;
-    TIniFile32(FileName_, *Fs_).WriteString(kSection, "InitDir", dialogFileName.substr(0, last + 1));
+    const std::string folder = dialogFileName.substr(0, last + 1);
+    if (!TIniFile32::CanHold(folder)) return;  // such a folder is simply not remembered
+    TIniFile32(FileName_, *Fs_).WriteString(kSection, "InitDir", folder);
 }

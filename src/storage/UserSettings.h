@@ -16,13 +16,15 @@ public:
     // SHWDDir, SHUTDOWN (ticked only by "1"), then OutDir (the box's text as the default).
     void LoadUserSettings(ICheckBox& chkShowOutputDirectory, ICheckBox& chkShutdown,
                           ITextBox& edtOutputFolder) const;
-    // SHWDDir, SHUTDOWN ("1"/"0") and OutDir, in that order, each write saving the file.
+    // SHWDDir, SHUTDOWN ("1"/"0") and OutDir, in that order, each write saving the file. A
+    // folder that no INI line can hold (TIniFile32::CanHold) is not written: the file keeps
+    // its old OutDir.
     void SaveUserSettings(const ICheckBox& chkShowOutputDirectory, const ICheckBox& chkShutdown,
                           const ITextBox& edtOutputFolder);
     // The folder the open dialog starts in; `defaultDir` when none is stored.
     std::string ReadInitDir(const std::string& defaultDir) const;
     // Stores the folder part of `dialogFileName`, with its trailing separator, as InitDir;
-    // a name without a folder part stores nothing.
+    // a name without a folder part, or a folder no INI line can hold, stores nothing.
     void SaveInitDir(const std::string& dialogFileName, char separator = '/');
 
     const std::string& FileName() const { return FileName_; }
