@@ -13,14 +13,16 @@ const char* Flag(const ICheckBox& box) { return box.Checked() ? "1" : "0"; }
 }  // namespace
 
 TUserSettings::TUserSettings(std::string appPath, IFileSystem& fs)
-    : FileName_(std::move(appPath) + "Config/UserSettings.ini"), Fs_(&fs) {}
+    : AppPath_(std::move(appPath)), FileName_(AppPath_ + "Config/UserSettings.ini"), Fs_(&fs) {}
 
 void TUserSettings::LoadUserSettings(ICheckBox& chkShowOutputDirectory, ICheckBox& chkShutdown,
                                      ITextBox& edtOutputFolder) const {
     const TIniFile32 ini(FileName_, *Fs_);
     chkShowOutputDirectory.SetChecked(ini.ReadString(kSection, "SHWDDir", "0") == "1");
     chkShutdown.SetChecked(ini.ReadString(kSection, "SHUTDOWN", "0") == "1");
-    edtOutputFolder.SetText(ini.ReadString(kSection, "OutDir", edtOutputFolder.Text()));
+    std::string outDir = ini.ReadString(kSection, "OutDir", edtOutputFolder.Text());
+    if (!outDir.empty() && outDir.front() != '/') outDir = AppPath_ + outDir;
+    edtOutputFolder.SetText(outDir);
 }
 
 void TUserSettings::SaveUserSettings(const ICheckBox& chkShowOutputDirectory,

@@ -13,7 +13,10 @@ public:
     // `appPath` is the program folder with its trailing separator.
     explicit TUserSettings(std::string appPath, IFileSystem& fs = DefaultFileSystem());
 
-    // SHWDDir, SHUTDOWN (ticked only by "1"), then OutDir (the box's text as the default).
+    // SHWDDir, SHUTDOWN (ticked only by "1"), then OutDir (the box's text as the default). A
+    // relative OutDir (a hand-edited file) is taken as relative to the program folder, where
+    // the encoders run, and the box shows it joined to that folder, so that the folder made,
+    // the check for taken names and the encoder's command line all mean the same folder.
     void LoadUserSettings(ICheckBox& chkShowOutputDirectory, ICheckBox& chkShutdown,
                           ITextBox& edtOutputFolder) const;
     // SHWDDir, SHUTDOWN ("1"/"0") and OutDir, in that order, each write saving the file. A
@@ -30,6 +33,7 @@ public:
     const std::string& FileName() const { return FileName_; }
 
 private:
+    std::string AppPath_;
     std::string FileName_;
     IFileSystem* Fs_;
 };

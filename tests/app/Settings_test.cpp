@@ -96,3 +96,16 @@ TEST(AppSettings, AFolderNameWithALineBreakIsRefusedByTheChooser) {
     EXPECT_EQ(folder.ReadConfig("UserSettings.ini"),
               "\r\n[USRInfo]\r\nSHWDDir=0\r\nSHUTDOWN=0\r\nOutDir=" + before.toStdString() + "\r\n");
 }
+
+// A relative OutDir of a hand-edited file names a folder in the program folder, where the
+// encoders run; the box shows that folder whole, and the next save stores it so.
+TEST(AppSettings, ARelativeOutputFolderIsShownInTheProgramFolder) {
+    TestProgramFolder folder;
+    folder.WriteConfig("UserSettings.ini", "[USRInfo]\r\nOutDir=my out\r\n");
+    TestProgram test(folder);
+    ASSERT_TRUE(test.Start());
+    EXPECT_EQ(test.Main().edtOutputFolder->text().toStdString(), folder.AppPath() + "my out");
+    test.Main().btnWindowClose->click();
+    EXPECT_EQ(folder.ReadConfig("UserSettings.ini"),
+              "[USRInfo]\r\nOutDir=" + folder.AppPath() + "my out\r\nSHWDDir=0\r\nSHUTDOWN=0\r\n");
+}

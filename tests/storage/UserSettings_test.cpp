@@ -104,6 +104,27 @@ TEST_F(StorageUserSettings, MissingConfigFolderMakesSaveFailAndIsNeverCreated) {
     EXPECT_FALSE(std::filesystem::exists(Folder / "Config"));
 }
 
+// A hand-edited OutDir may be relative; the encoders run in the program folder, so that is the
+// folder it names, and the box shows it whole.
+TEST_F(StorageUserSettings, RelativeOutDirIsTakenFromTheProgramFolder) {
+    struct Case {
+        const char* stored;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"out", Folder.Slash() + "out"},
+        {"./out 'x'", Folder.Slash() + "./out 'x'"},
+        {"../shared", Folder.Slash() + "../shared"},
+        {"~/Videos", Folder.Slash() + "~/Videos"},
+        {"/media/abs", "/media/abs"},
+    };
+    for (const Case& c : cases) {
+        TempFolder::Write(Ini(), std::string("[USRInfo]\r\nOutDir=") + c.stored + "\r\n");
+        TUserSettings(Folder.Slash()).LoadUserSettings(Show, Shutdown, Output);
+        EXPECT_EQ(Output.Value, c.shown) << c.stored;
+    }
+}
+
 // A folder name may hold CR and LF on this system. Such a folder is never written into the
 // settings, where it would make a line of its own ("SHUTDOWN=1"); quotes and blanks are kept.
 struct CraftedName {
