@@ -98,7 +98,7 @@ void TProgram::InitProgram() {
                                options.CustomProfile()};
     customProc_ = std::make_unique<TCustomProc>(selectors, *profileFiles_, *commonLib_,
                                                 main.dxTreeSourceFileInfo(), main.OutputFolderText());
-    optionLogic_ = std::make_unique<TOptionsDialogLogic>(*customProc_);
+    optionLogic_ = std::make_unique<TOptionsDialogLogic>(*customProc_, *env_.Boxes);
     convertingProgress_ = std::make_unique<TConvertingProgress>(*customProc_, frmConverting_->View());
     CreateBatch();
 

@@ -5,6 +5,7 @@
 #include "app/Desktop.h"
 #include "app/OpenFileDialog.h"
 #include "app/PowerOff.h"
+#include "platform/DiskFlush.h"
 #include "profiles/QualityProfiles.h"
 #include "storage/FileSystem.h"
 #include "storage/MessageBoxes.h"
@@ -46,7 +47,7 @@ struct TProgramEnvironment {
     // The encoders' file names in the program folder; tests give them names of their own so
     // that stopping a batch never reaches another program's encoder.
     TPathNaming Naming = NativeNaming();
-    IFileSystem* Fs = &DefaultFileSystem();
+    IFileSystem* Fs = &DurableFileSystem();
     TSplashTimings Splash;
     // The preview's sound output (libmpv's "ao"); empty: the desktop's default. Tests use "null".
     std::string PreviewAudioOutput;

@@ -1,6 +1,7 @@
 #include "media/SourceListOps.h"
 
 #include <exception>
+#include <set>
 
 namespace {
 
@@ -11,10 +12,32 @@ int FirstSelectedRow(const ISourceList& grid) {
     return -1;
 }
 
+// The grids whose removal is running. A removal lets messages run, so a second Delete or
+// Remove can start one on the same grid inside it; that nested removal is ignored, because its
+// focus rule (and its selecting of the noted row, which the running loop would then delete)
+// would leave focused and selected a row the user never chose.
+std::set<const ISourceList*>& RunningRemovals() {
+    static std::set<const ISourceList*> grids;  // interface thread only
+    return grids;
+}
+
+class RemovalMark {
+public:
+    explicit RemovalMark(const ISourceList& grid) : grid_(&grid) { RunningRemovals().insert(grid_); }
+    ~RemovalMark() { RunningRemovals().erase(grid_); }
+    RemovalMark(const RemovalMark&) = delete;
+    RemovalMark& operator=(const RemovalMark&) = delete;
+
+private:
+    const ISourceList* grid_;
+};
+
 }  // namespace
 
 void RemoveSelectedFiles(ISourceList& grid, IMessagePump& pump) {
+    if (RunningRemovals().count(&grid) != 0) return;
     if (FirstSelectedRow(grid) < 0) return;
+    const RemovalMark running(grid);
     pump.ProcessMessages();
 
     // The row to receive the focus, followed by index as rows above it go.

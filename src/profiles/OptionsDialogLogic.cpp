@@ -2,7 +2,8 @@
 
 #include "profiles/OptionTables.h"
 
-TOptionsDialogLogic::TOptionsDialogLogic(TQualityProfiles& profiles) : profiles_(profiles) {}
+TOptionsDialogLogic::TOptionsDialogLogic(TQualityProfiles& profiles, IMessageBoxes& boxes)
+    : profiles_(profiles), boxes_(boxes) {}
 
 std::array<ISelector*, 9> TOptionsDialogLogic::SnapshotSelectors() {
     TSelectors& s = profiles_.Selectors();
@@ -29,12 +30,12 @@ void TOptionsDialogLogic::ReloadAndSelectLast() {
 }
 
 void TOptionsDialogLogic::btnAddClick(INamePrompt& prompt) {
-    profiles_.AddCustomProfile(prompt);
+    profiles_.AddCustomProfile(prompt, boxes_);
     ReloadAndSelectLast();
 }
 
 void TOptionsDialogLogic::btnSaveClick() {
-    profiles_.SaveCustomProfile();
+    profiles_.SaveCustomProfile(boxes_);
     ReloadAndSelectLast();
 }
 

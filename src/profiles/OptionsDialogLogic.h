@@ -7,7 +7,8 @@
 // What the options dialog does with its selectors, apart from showing and hiding itself.
 class TOptionsDialogLogic {
 public:
-    explicit TOptionsDialogLogic(TQualityProfiles& profiles);
+    // `boxes` shows the warning for a profile name that cannot be stored.
+    TOptionsDialogLogic(TQualityProfiles& profiles, IMessageBoxes& boxes);
 
     // Reloads the profile names, selects the main window's custom profile when the box is
     // empty, and takes the snapshot that Cancel restores.
@@ -27,5 +28,6 @@ private:
     std::array<ISelector*, 9> SnapshotSelectors();
 
     TQualityProfiles& profiles_;
+    IMessageBoxes& boxes_;
     std::array<int, 9> snapshot_{-1, -1, -1, -1, -1, -1, -1, -1, -1};
 };

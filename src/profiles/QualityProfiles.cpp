@@ -5,6 +5,7 @@
 
 #include "media/TimeCode.h"
 #include "profiles/OptionTables.h"
+#include "storage/IniFile32.h"
 #include "storage/MessageBoxes.h"
 
 namespace {
@@ -12,6 +13,14 @@ namespace {
 void FillFromTable(ISelector& selector, const std::vector<std::string>& table) {
     for (const std::string& item : SelectorItems(table)) selector.AddItem(item);
     selector.SetItemIndex(SelectorDefault(table));
+}
+
+// A profile name is a section name and a key of the profile file: one that no INI line can
+// hold is refused with a warning.
+bool AcceptProfileName(const std::string& name, IMessageBoxes& boxes) {
+    if (TIniFile32::CanHold(name)) return true;
+    ShowMessageBox(boxes, kInvalidProfileName, 1);
+    return false;
 }
 
 }  // namespace
@@ -105,19 +114,19 @@ std::string TQualityProfiles::CurrentProfileValue() const {
     return value;
 }
 
-bool TQualityProfiles::AddCustomProfile(INamePrompt& prompt) {
+bool TQualityProfiles::AddCustomProfile(INamePrompt& prompt, IMessageBoxes& boxes) {
     const int next = profiles_.CountAdd();
     const std::optional<std::string> name =
         prompt.AskName(kApplicationTitle, kProfileNamePrompt,
                        "UserProfileInfo" + std::to_string(next));
-    if (!name) return false;
+    if (!name || !AcceptProfileName(*name, boxes)) return false;
     profiles_.WriteProfile(*name, CurrentProfileValue());
     return true;
 }
 
-void TQualityProfiles::SaveCustomProfile() {
+void TQualityProfiles::SaveCustomProfile(IMessageBoxes& boxes) {
     const std::string name = s_.cbbCustomProfile.Text();
-    if (!name.empty()) profiles_.WriteProfile(name, CurrentProfileValue());
+    if (!name.empty() && AcceptProfileName(name, boxes)) profiles_.WriteProfile(name, CurrentProfileValue());
 }
 
 void TQualityProfiles::DeleteCustomProfile() {

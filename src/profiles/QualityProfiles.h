@@ -34,6 +34,10 @@ public:
 };
 
 inline constexpr const char* kProfileNamePrompt = "Plese input a name";
+// The warning for a profile name that the profile file cannot hold (a line break in it).
+inline constexpr const char* kInvalidProfileName = "The name is invalid.";
+
+class IMessageBoxes;
 
 // Filling the selectors from the tables, the quality presets, and the custom profiles.
 class TQualityProfiles {
@@ -68,10 +72,12 @@ public:
     // The six profile selections joined with "|".
     std::string CurrentProfileValue() const;
     // Add: counts the command, proposes "UserProfileInfo" + n and stores the options under the
-    // confirmed name. False when the prompt was cancelled.
-    bool AddCustomProfile(INamePrompt& prompt);
-    // Save: stores the options under the box's text when it is not empty.
-    void SaveCustomProfile();
+    // confirmed name. False when the prompt was cancelled, or when the name holds a CR, LF or
+    // NUL, which is refused with the warning kInvalidProfileName and stores nothing.
+    bool AddCustomProfile(INamePrompt& prompt, IMessageBoxes& boxes);
+    // Save: stores the options under the box's text when it is not empty; a text holding a CR,
+    // LF or NUL is refused with the same warning.
+    void SaveCustomProfile(IMessageBoxes& boxes);
     // Delete: erases the section named by the box's text when the box lists any profile.
     void DeleteCustomProfile();
 

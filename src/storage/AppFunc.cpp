@@ -18,6 +18,29 @@ std::locale UserLocale() {
 
 }  // namespace
 
+std::string LogText(std::string_view message) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(message.size());
+    for (const char c : message) {
+        const auto code = static_cast<unsigned char>(c);
+        if (c == '\r') {
+            text += "\\r";
+        } else if (c == '\n') {
+            text += "\\n";
+        } else if (c == '\t') {
+            text += "\\t";
+        } else if (code < 32 || code == 127) {
+            text += "\\x";
+            text += kHex[code >> 4];
+            text += kHex[code & 15];
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
 LocaleLogClock::LocaleLogClock() : Locale_(UserLocale()) {}
 
 std::string LocaleLogClock::Now(const char* format) const {
@@ -50,7 +73,7 @@ void TAppFunc::WriteLog(const std::string& message) const {
     line += ' ';
     line += Clock_->LongTime();
     line += '|';
-    line += message;
+    line += LogText(message);
     line += "\r\n";
     Fs_->AppendFile(AppPath_ + "log.txt", line);
 }

@@ -2,6 +2,7 @@
 
 #include <locale>
 #include <string>
+#include <string_view>
 
 #include "storage/FileSystem.h"
 
@@ -29,6 +30,11 @@ private:
 // The process-wide local clock.
 const ILogClock& DefaultLogClock();
 
+// A message as the log writes it, so that one event stays one line: CR, LF and tab become
+// "\r", "\n" and "\t", every other control character (codes 0-31 and 127) "\xHH" with two
+// upper-case hexadecimal digits; all other bytes, a backslash included, stay as they are.
+std::string LogText(std::string_view message);
+
 // The program folder and the log file "log.txt" in it.
 class TAppFunc {
 public:
@@ -37,7 +43,7 @@ public:
                       const ILogClock& clock = DefaultLogClock());
 
     // Appends "Dunmarrow <date> <time>|<message>" and CR LF to the log, creating it on first
-    // use. Throws FileError when the line cannot be written; the file is never left open.
+    // use; the message is written as LogText gives it. Throws FileError when the line cannot be written; the file is never left open.
     void WriteLog(const std::string& message) const;
     // The program folder with its trailing separator.
     const std::string& GetAppPath() const { return AppPath_; }

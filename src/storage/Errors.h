@@ -14,3 +14,10 @@ class FileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// A section name, key or value that a line of an INI file cannot hold (a CR, LF or NUL in it).
+// Nothing was changed or written; the message names the file.
+class IniTextError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};

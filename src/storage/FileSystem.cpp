@@ -21,14 +21,52 @@ std::string ErrnoText(int error) {
     return error != 0 ? std::string(std::strerror(error)) : std::string("Unknown error");
 }
 
-// A name beside `target` that nothing else uses yet: ".<name>.tmp<random>".
+constexpr std::size_t kTemporarySuffixLength = 8;
+
+fs::path FolderOf(const fs::path& target) {
+    return target.has_parent_path() ? target.parent_path() : fs::path(".");
+}
+
+std::string TemporaryPrefixFor(const fs::path& target) {
+    return "." + target.filename().string() + ".tmp";
+}
+
+// A name beside `target` that nothing else uses yet: ".<name>.tmp" and 8 of [0-9a-z].
 std::string TemporaryNameFor(const fs::path& target) {
     static std::mt19937_64 generator{std::random_device{}()};
     static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     std::uniform_int_distribution<int> pick(0, 35);
     std::string suffix;
-    for (int i = 0; i < 8; ++i) suffix += kDigits[pick(generator)];
-    return (target.parent_path() / ("." + target.filename().string() + ".tmp" + suffix)).string();
+    for (std::size_t i = 0; i < kTemporarySuffixLength; ++i) suffix += kDigits[pick(generator)];
+    return (target.parent_path() / (TemporaryPrefixFor(target) + suffix)).string();
+}
+
+bool IsTemporaryNameOf(const std::string& name, const fs::path& target) {
+    const std::string prefix = TemporaryPrefixFor(target);
+    if (name.size() != prefix.size() + kTemporarySuffixLength || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
+    }
+    return true;
+}
+
+// Removes the temporary files of `target` that an interrupted replace left behind. Only plain
+// files named exactly as TemporaryNameFor names them go; failures are ignored.
+void RemoveStaleTemporaryFiles(const fs::path& target) {
+    std::error_code ec;
+    fs::directory_iterator it(FolderOf(target), ec);
+    if (ec) return;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) break;
+        std::error_code statusError;
+        if (!IsTemporaryNameOf(it->path().filename().string(), target) ||
+            !fs::is_regular_file(it->symlink_status(statusError)) || statusError)
+            continue;
+        std::error_code ignored;
+        fs::remove(it->path(), ignored);
+    }
 }
 
 // Writes `bytes` into a new file that did not exist before; false (with errno) on any failure.
@@ -105,8 +143,12 @@ std::optional<std::string> StdFileSystem::ReadFile(const std::string& path) cons
     return bytes;
 }
 
-void StdFileSystem::ReplaceFile(const std::string& path, const std::string& bytes) {
-    const fs::path target(path);
+namespace {
+
+// Writes `bytes` into a new temporary file beside `target`, with the old file's permissions.
+// Returns its name; throws FileError naming `path`.
+std::string WriteTemporaryFile(const fs::path& target, const std::string& path,
+                               const std::string& bytes) {
     std::error_code ec;
     std::string temporary;
     int error = 0;
@@ -124,13 +166,50 @@ void StdFileSystem::ReplaceFile(const std::string& path, const std::string& byte
     // Keep the permissions the old file had.
     const fs::file_status old = fs::status(target, ec);
     if (!ec && fs::is_regular_file(old)) fs::permissions(temporary, old.permissions(), ec);
+    return temporary;
+}
 
-    fs::rename(temporary, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw FileError("Cannot create file " + Quoted(path) + ". " + ec.message());
+struct RenameResult {
+    std::string failure;  // empty when the file was renamed
+    bool vanished = false;  // the temporary file was gone when it failed
+};
+
+// Flushes the temporary file and renames it over `target`; on failure the temporary file is
+// removed.
+RenameResult FlushAndRename(const std::string& temporary, const fs::path& target, IDiskFlush* flush) {
+    RenameResult result;
+    try {
+        if (flush != nullptr) flush->FlushFile(temporary);
+        std::error_code ec;
+        fs::rename(temporary, target, ec);
+        if (ec) result.failure = ec.message();
+    } catch (const FileError& error) {
+        result.failure = error.what();
     }
+    if (!result.failure.empty()) {
+        std::error_code ec;
+        result.vanished = !fs::exists(fs::symlink_status(temporary, ec));
+        fs::remove(temporary, ec);
+    }
+    return result;
+}
+
+}  // namespace
+
+void StdFileSystem::ReplaceFile(const std::string& path, const std::string& bytes) {
+    const fs::path target(path);
+    RemoveStaleTemporaryFiles(target);
+    // Another program instance saving the same file at this moment may take our temporary file
+    // for a stale one and remove it; then the file is written once more.
+    for (int attempt = 0;; ++attempt) {
+        const std::string temporary = WriteTemporaryFile(target, path, bytes);
+        const RenameResult result = FlushAndRename(temporary, target, Flush_);
+        if (result.failure.empty()) break;
+        if (result.vanished && attempt < 2) continue;
+        throw FileError("Cannot create file " + Quoted(path) + ". " + result.failure);
+    }
+    // The rename itself reaches the disk with the folder; the new content is in place either way.
+    if (Flush_ != nullptr) Flush_->FlushFolder(FolderOf(target).string());
 }
 
 void StdFileSystem::AppendFile(const std::string& path, const std::string& bytes) {

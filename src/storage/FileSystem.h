@@ -29,7 +29,8 @@ public:
     // but cannot be read.
     virtual std::optional<std::string> ReadFile(const std::string& path) const = 0;
     // Replaces the file with exactly these bytes: a temporary file in the same folder, renamed
-    // over the old one, so a crash never leaves a truncated file. Throws FileError.
+    // over the old one, so a crash never leaves a truncated file. Temporary files of the same
+    // file left by an earlier, interrupted replace are removed first. Throws FileError.
     virtual void ReplaceFile(const std::string& path, const std::string& bytes) = 0;
     // Appends the bytes, creating the file when it is missing; closed before returning.
     // Throws FileError.
@@ -38,9 +39,23 @@ public:
     virtual std::int64_t FileSize(const std::string& path) const = 0;
 };
 
-// The real file system through std::filesystem and file streams.
+// Makes what was written survive a power cut: the platform's flush to the disk.
+class IDiskFlush {
+public:
+    virtual ~IDiskFlush() = default;
+    // The file's content and attributes; throws FileError when they cannot be flushed.
+    virtual void FlushFile(const std::string& path) = 0;
+    // The folder's entries (a rename in it); false when they could not be flushed.
+    virtual bool FlushFolder(const std::string& folder) = 0;
+};
+
+// The real file system through std::filesystem and file streams. With a flush, ReplaceFile
+// flushes the new content to the disk before renaming it over the old file and then the
+// folder, so that a power cut leaves the old content or the new one.
 class StdFileSystem : public IFileSystem {
 public:
+    explicit StdFileSystem(IDiskFlush* flush = nullptr) : Flush_(flush) {}
+
     bool FileExists(const std::string& path) const override;
     bool DirectoryExists(const std::string& path) const override;
     std::vector<Entry> ListFolder(const std::string& folder) const override;
@@ -50,7 +65,10 @@ public:
     void ReplaceFile(const std::string& path, const std::string& bytes) override;
     void AppendFile(const std::string& path, const std::string& bytes) override;
     std::int64_t FileSize(const std::string& path) const override;
+
+private:
+    IDiskFlush* Flush_;
 };
 
-// The process-wide real file system.
+// The process-wide real file system, without flushes to the disk.
 IFileSystem& DefaultFileSystem();

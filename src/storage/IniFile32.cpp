@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "storage/Errors.h"
 #include "storage/IniText.h"
 
 using namespace IniText;
@@ -43,8 +44,15 @@ int TIniFile32::ReadInteger(const std::string& section, const std::string& key, 
     return ParseInteger(text).value_or(def);
 }
 
+bool TIniFile32::CanHold(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
 void TIniFile32::WriteString(const std::string& section, const std::string& key,
                              const std::string& value) {
+    if (!CanHold(section) || !CanHold(key) || !CanHold(value))
+        throw IniTextError("Cannot write to file \"" + FileName_ +
+                           "\". A section name, key or value holds a line break or NUL character");
     const int header = FindSection(section);
     if (header < 0) {
         Lines_.emplace_back();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "storage/FileSystem.h"
@@ -20,13 +21,18 @@ public:
     // Decimal, or hexadecimal after "$" or "0x"; `def` when the value is no 32-bit integer.
     int ReadInteger(const std::string& section, const std::string& key, int def) const;
     // Changes the lines, then saves the whole file (also when nothing changed). A failed save
-    // throws FileError; the change then stays in Lines() only.
+    // throws FileError; the change then stays in Lines() only. A section name, key or value
+    // that CanHold refuses throws IniTextError before anything changes.
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     void WriteInteger(const std::string& section, const std::string& key, int value);
     // Removes the section and saves; a missing section changes and saves nothing.
     void EraseSection(const std::string& section);
     // Clears `list` and fills it with every section name, in file order.
     void ReadSections(std::vector<std::string>& list) const;
+
+    // Whether a section name, key or value can be written: it holds no CR, LF or NUL, which
+    // would end its line and make the rest read as a line of its own.
+    static bool CanHold(std::string_view text);
 
     const std::vector<std::string>& Lines() const { return Lines_; }
     const std::string& FileName() const { return FileName_; }

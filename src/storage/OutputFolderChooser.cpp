@@ -1,6 +1,7 @@
 #include "storage/OutputFolderChooser.h"
 
 #include "storage/Errors.h"
+#include "storage/IniFile32.h"
 
 namespace {
 
@@ -37,7 +38,9 @@ std::string SelectOutputFolder(const std::string& currentFolder, IFolderBrowser&
     std::string result;
     if (const std::optional<std::string> folder =
             browser.BrowseForFolder("Please select output folder:")) {
-        if (!fs.DirectoryExists(*folder))
+        // A folder whose name the settings file cannot hold (a line break in it) is refused
+        // like one that does not exist.
+        if (!TIniFile32::CanHold(*folder) || !fs.DirectoryExists(*folder))
             ShowMessageBox(boxes, "The path is invalid.", 1);
         else if (CanCreateFolderIn(fs, *folder, separator))
             result = *folder;

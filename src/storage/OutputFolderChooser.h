@@ -15,7 +15,8 @@ public:
 };
 
 // Lets the user browse for the output folder and accepts it only when a folder "test" can be
-// made inside it; otherwise warns and keeps `currentFolder`. The folder returned is created
+// made inside it and its name can be stored in the settings; otherwise warns and keeps
+// `currentFolder` ("The path is invalid." also for a name holding a CR, LF or NUL). The folder returned is created
 // when missing (errors ignored), so even a cancelled browse makes the current folder exist.
 std::string SelectOutputFolder(const std::string& currentFolder, IFolderBrowser& browser,
                                IFileSystem& fs, IMessageBoxes& boxes, char separator = '/');

@@ -22,6 +22,7 @@
 #include "app/BitmapButton.h"
 #include "app/FrmInitFileForm.h"
 #include "app/FrmMainForm.h"
+#include <QCheckBox>
 #include "fakes/TempFolder.h"
 #include "media/AddSourceFiles.h"
 #include "storage/UserSettings.h"
@@ -190,6 +191,52 @@ TEST_F(AppAddFiles, FilesDroppedOnTheGridReachTheWindowWhileTheGridTakesItsOwnRo
     rows.setData("application/x-qabstractitemmodeldatalist", QByteArray());
     EXPECT_TRUE(dragAndDrop(rows, Qt::MoveAction));
     EXPECT_EQ(Names(), std::vector<std::string>{Clip("clip-a.mp4")});
+}
+
+// Folder names may hold CR and LF here. A clip added from such a folder through the open
+// dialog is listed, but its folder is not remembered: stored, it would add lines of its own to
+// the settings ("SHUTDOWN=1"), seen at the next start whether or not this window closed first.
+// Quotes and blanks in a folder name are remembered as they are.
+TEST_F(AppAddFiles, AFolderNameWithALineBreakIsNotRememberedAndSetsNothing) {
+    struct Case {
+        const char* label;
+        std::string folder;
+        bool remembered;
+    };
+    const Case cases[] = {
+        {"CRLF", "x\r\nSHUTDOWN=1", false},
+        {"LF", "x\nSHUTDOWN=1\n", false},
+        {"QuotesAndBlanks", " \"x\" 'y' z", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestProgramFolder programFolder;
+        const std::string crafted = *clips / c.folder;
+        std::filesystem::create_directory(crafted);
+        const std::string clip = crafted + "/clip.mp4";
+        std::filesystem::copy_file(Clip("clip-a.mp4"), clip);
+        const std::string initDir = c.remembered ? crafted + "/" : "(none)";
+
+        TestProgram first(programFolder);
+        ASSERT_TRUE(first.Start());
+        first.openDialog.Answers.push_back({clip});
+        first.Main().btnOpenFile->click();
+        EXPECT_EQ(first.Main().dxTreeSourceFileInfo().RowCount(), 1);
+        EXPECT_EQ(first.Main().dxTreeSourceFileInfo().Cell(0, colFileName), clip);
+
+        for (const bool closeFirst : {false, true}) {
+            if (closeFirst) first.Main().btnWindowClose->click();
+            TestProgram next(programFolder);
+            ASSERT_TRUE(next.Start());
+            EXPECT_FALSE(next.Main().chkShutdown->isChecked()) << "closed first: " << closeFirst;
+        }
+        EXPECT_EQ(TUserSettings(programFolder.AppPath(), DefaultFileSystem()).ReadInitDir("(none)"),
+                  initDir);
+        EXPECT_TRUE(first.boxes.Shown.empty());
+        const std::string settings = programFolder.ReadConfig("UserSettings.ini");
+        EXPECT_EQ(settings.find("SHUTDOWN=1"), std::string::npos) << settings;
+        EXPECT_EQ(settings.find("InitDir") != std::string::npos, c.remembered) << settings;
+    }
 }
 
 TEST_F(AppAddFiles, UnreadableFilesGetTheWarningThatFitsTheList) {

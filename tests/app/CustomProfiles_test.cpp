@@ -152,3 +152,26 @@ TEST_F(AppCustomProfiles, ABrokenStoredValueIsReportedAndTheProgramGoesOn) {
     EXPECT_EQ(test->boxes.Shown[0].text, "'x' is not a valid integer value");
     EXPECT_TRUE(test->Main().isVisible());
 }
+
+// A name holding a line break would add lines of its own to the profile file: the name prompt
+// and Save refuse it with a warning and store nothing; quotes and blanks are kept.
+TEST_F(AppCustomProfiles, ANameWithALineBreakIsRefusedWithAWarning) {
+    Start();
+    const std::string refused[] = {"a\r\n[b]", "a\nb", "a\rb"};
+    for (const std::string& name : refused) test->prompt.Answers.push_back(name);
+    test->prompt.Answers.push_back(std::string(" \"a\" 'b' c"));
+    for (std::size_t n = 0; n <= std::size(refused); ++n) Dialog().btnAdd->click();
+    EXPECT_EQ(test->boxes.Texts(), std::vector<std::string>(std::size(refused), "The name is invalid."));
+    for (const auto& box : test->boxes.Shown) EXPECT_EQ(box.icon, IMessageBoxes::Icon::Warning);
+    EXPECT_EQ(folder.ReadConfig("UserProfileInfo.ini"),
+              "\r\n[ \"a\" 'b' c]\r\n \"a\" 'b' c=-1|1|2|5|1|2\r\n");
+
+    // A name pasted into the box with a line break, then saved.
+    Dialog().cbbCustomProfile->lineEdit()->setText(QString::fromStdString("x\r\ny"));
+    ASSERT_EQ(Dialog().cbbCustomProfile->currentText(), "x\r\ny");
+    Dialog().btnSave->click();
+    EXPECT_EQ(test->boxes.Texts(), std::vector<std::string>(std::size(refused) + 1, "The name is invalid."));
+    EXPECT_EQ(BoxItems(), std::vector<std::string>{"\"a\" 'b' c"});
+    EXPECT_EQ(folder.ReadConfig("UserProfileInfo.ini"),
+              "\r\n[ \"a\" 'b' c]\r\n \"a\" 'b' c=-1|1|2|5|1|2\r\n");
+}

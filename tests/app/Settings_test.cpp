@@ -70,3 +70,42 @@ TEST(AppSettings, ARefusedFolderKeepsTheOldOne) {
     EXPECT_EQ(test.boxes.Shown[0].icon, IMessageBoxes::Icon::Warning);
     EXPECT_EQ(test.Main().edtOutputFolder->text(), before);
 }
+
+// The folder chooser refuses a folder whose name holds CR or LF with the program's warning for
+// a folder it cannot use; the box and the stored OutDir keep the old folder.
+TEST(AppSettings, AFolderNameWithALineBreakIsRefusedByTheChooser) {
+    TestProgramFolder folder;
+    TempFolder chosen;
+    const std::string names[] = {"x\r\nSHUTDOWN=1", "x\nSHUTDOWN=1", "x\rSHUTDOWN=1"};
+    TestProgram test(folder);
+    ASSERT_TRUE(test.Start());
+    const QString before = test.Main().edtOutputFolder->text();
+    for (const std::string& name : names) {
+        std::filesystem::create_directory(chosen / name);
+        test.browser.Answers.push_back(chosen / name);
+    }
+    for (std::size_t n = 1; n <= std::size(names); ++n) {
+        test.Main().RzBmpButton1->click();
+        ASSERT_EQ(test.boxes.Shown.size(), n);
+        EXPECT_EQ(test.boxes.Shown.back().text, "The path is invalid.");
+        EXPECT_EQ(test.boxes.Shown.back().icon, IMessageBoxes::Icon::Warning);
+        EXPECT_EQ(test.Main().edtOutputFolder->text(), before);
+    }
+    test.Main().btnWindowClose->click();
+    EXPECT_EQ(test.exit.Codes, std::vector<int>{0});
+    EXPECT_EQ(folder.ReadConfig("UserSettings.ini"),
+              "\r\n[USRInfo]\r\nSHWDDir=0\r\nSHUTDOWN=0\r\nOutDir=" + before.toStdString() + "\r\n");
+}
+
+// A relative OutDir of a hand-edited file names a folder in the program folder, where the
+// encoders run; the box shows that folder whole, and the next save stores it so.
+TEST(AppSettings, ARelativeOutputFolderIsShownInTheProgramFolder) {
+    TestProgramFolder folder;
+    folder.WriteConfig("UserSettings.ini", "[USRInfo]\r\nOutDir=my out\r\n");
+    TestProgram test(folder);
+    ASSERT_TRUE(test.Start());
+    EXPECT_EQ(test.Main().edtOutputFolder->text().toStdString(), folder.AppPath() + "my out");
+    test.Main().btnWindowClose->click();
+    EXPECT_EQ(folder.ReadConfig("UserSettings.ini"),
+              "[USRInfo]\r\nOutDir=" + folder.AppPath() + "my out\r\nSHWDDir=0\r\nSHUTDOWN=0\r\n");
+}

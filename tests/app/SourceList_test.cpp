@@ -2,6 +2,8 @@
 // marker strips that follow the list.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QTest>
 #include <QTreeView>
 #include <string>
@@ -99,6 +101,30 @@ TEST_F(AppSourceList, RemovalKeepsTheUnselectedRowsAndFocusesTheRowAboveTheFocus
             EXPECT_EQ(Grid().FocusedRow(), c.focusedAfter);
             EXPECT_EQ(SelectedRows(), c.selectedAfter);
         }
+    }
+}
+
+// Delete pressed again while a removal lets the window's messages run: the second removal is
+// ignored, so the rows and the focus are those of one removal.
+TEST_F(AppSourceList, DeletePressedAgainDuringARemovalChangesNothingMore) {
+    for (RemoveBy by : {RemoveBy::Button, RemoveBy::DeleteKey}) {
+        SCOPED_TRACE(static_cast<int>(by));
+        Grid().DeleteAllRows();
+        AddRows(5);
+        Select({1, 3}, 3);
+        // Waiting in the queue, delivered when the removal lets messages run.
+        QCoreApplication::postEvent(&Grid().View(),
+                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier));
+        QCoreApplication::postEvent(&Grid().View(),
+                                    new QKeyEvent(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier));
+        if (by == RemoveBy::Button)
+            test.Main().btnRemoveFile->click();
+        else
+            QTest::keyClick(&Grid().View(), Qt::Key_Delete);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(RowNumbers(), (std::vector<int>{1, 3, 5}));
+        EXPECT_EQ(Grid().FocusedRow(), 1);
+        EXPECT_EQ(SelectedRows(), std::vector<int>{1});
     }
 }
 

@@ -158,6 +158,36 @@ TEST_F(ConversionBatch, ConvertsTheCheckedRowsInOrderWithTheFixedWaits) {
     EXPECT_EQ(Count("parameter: " + runner.started[1].commandLine), 1);
 }
 
+// Source names are logged within the command line; one holding line breaks, NUL, quotes or
+// blanks still gives exactly one "parameter: " line per row, and forges no other line.
+TEST_F(ConversionBatch, EveryRowLogsOneParameterLineWhateverItsName) {
+    const std::string stamp = "Dunmarrow 2024-05-14 09:05:07|";
+    const std::string forged = stamp + "Terminate process error.";
+    const std::string names[] = {"a\r" + forged + ".avi", "b\n" + forged + ".avi",
+                                 "c\r\n" + forged + ".avi", std::string("d\0e.avi", 7),
+                                 "\"f\" 'g'  h .avi"};
+    for (const std::string& name : names) AddRow(name);
+    batch.btnConvertClick();
+    for (std::size_t n = 0; n < std::size(names); ++n) {
+        scheduler.RunFor(2000);
+        FinishCurrentEncoder();
+    }
+    ASSERT_EQ(runner.started.size(), std::size(names));
+    EXPECT_EQ(Count("Terminate process error."), 0);
+    const std::string log = fs.ReadFile("/prog/log.txt").value_or("");
+    std::size_t lines = 0, parameters = 0;
+    for (std::size_t begin = 0, end; (end = log.find("\r\n", begin)) != std::string::npos;
+         begin = end + 2, ++lines) {
+        const std::string line = log.substr(begin, end - begin);
+        EXPECT_EQ(line.find_first_of(std::string("\r\n\0", 3)), std::string::npos) << line;
+        EXPECT_EQ(line.rfind(stamp, 0), 0u) << line;
+        parameters += line.find("|parameter: ") != std::string::npos;
+    }
+    EXPECT_EQ(parameters, std::size(names));
+    EXPECT_EQ(lines, 2 * std::size(names));  // with each row's "Output directory " line
+    EXPECT_NE(log.find("/videos/b\\n" + forged + ".avi"), std::string::npos);
+}
+
 TEST_F(ConversionBatch, WaitsWhileAnyEncoderRunsAndUntilTheRunHasEnded) {
     AddRow("a.avi");
     table.Add(77, "FAVC");  // somebody else's encoder, named in capitals

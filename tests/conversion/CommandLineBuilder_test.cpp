@@ -4,9 +4,11 @@
 
 #include "conversion/CommandLineQuoting.h"
 #include "fakes/ConversionRig.h"
+#include "fakes/MemoryCheckBox.h"
 #include "fakes/MemoryFileSystem.h"
 #include "fakes/TempFolder.h"
 #include "storage/Errors.h"
+#include "storage/UserSettings.h"
 
 namespace {
 
@@ -155,6 +157,7 @@ protected:
 
     TempFolder tmp;
     ConversionRig rig;
+    MemoryCheckBox show, shutdown;
 };
 
 TEST_F(ConversionNativeNaming, OutputNamesSkipTakenBaseNames) {
@@ -192,6 +195,29 @@ TEST_F(ConversionNativeNaming, OddFileNamesReachTheEncoderUnchanged) {
         EXPECT_EQ(args[2], src);
         EXPECT_EQ(args.back(), tmp / ("out/" + name.substr(0, name.size() - 4) + ".mp4"));
     }
+}
+
+// A relative OutDir from a hand-edited settings file names a folder in the program folder,
+// where the encoder runs: that folder is made, searched for taken names and written to, never
+// one relative to the window's own working folder.
+TEST_F(ConversionNativeNaming, RelativeOutputFolderIsTheProgramFoldersEverywhere) {
+    const std::string relative = "kestrava relative out";
+    std::filesystem::remove_all(relative);  // what a failed run left in the working folder
+    std::filesystem::create_directories(tmp.Path() / "prog/Config");
+    TempFolder::Write(tmp / "prog/Config/UserSettings.ini", "[USRInfo]\r\nOutDir=" + relative + "\r\n");
+    TUserSettings(tmp.Slash() + "prog/").LoadUserSettings(show, shutdown, rig.edtOutputFolder);
+    const std::string folder = tmp.Slash() + "prog/" + relative;
+    EXPECT_EQ(rig.edtOutputFolder.Text(), folder);
+
+    const std::string src = AddSource("clip.avi");
+    EXPECT_EQ(Arguments(0, src).back(), folder + "/clip.mp4");
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    TempFolder::Write(folder + "/clip.mp4", "an earlier output");
+    EXPECT_EQ(Arguments(0, src).back(), folder + "/clip_1.mp4");
+    EXPECT_FALSE(std::filesystem::exists(relative));  // nothing in the test's working folder
+    std::filesystem::remove_all(relative);
+    EXPECT_NE(TempFolder::Read(tmp / "prog/log.txt").find("|Output directory " + folder + "/\r\n"),
+              std::string::npos);
 }
 
 TEST_F(ConversionNativeNaming, ScriptAndLogInTheProgramFolder) {

@@ -95,6 +95,56 @@ TEST(MediaRemoveSelectedFiles, RowsRemovedByAMessageMeanwhileAreTolerated) {
     EXPECT_EQ(grid.endUpdateCalls, 1);
 }
 
+// Delete pressed again while a removal lets messages run: the nested removal changes nothing,
+// so the focus rule of the running one holds. Rows selected by the user meanwhile still go.
+TEST(MediaRemoveSelectedFiles, ANestedRemovalIsIgnored) {
+    const struct {
+        const char* label;
+        int focused;
+        std::vector<int> selected;
+        int nestedAtPass;  // the pump call in which the second removal comes
+        std::vector<std::string> left;
+        int focusedAfter;
+        std::vector<int> selectedAfter;
+    } cases[] = {
+        {"before the first deletion", 3, {1, 3}, 2, {"/v/1.avi", "/v/3.avi", "/v/5.avi"}, 1, {1}},
+        {"after the first deletion", 3, {1, 3}, 3, {"/v/1.avi", "/v/3.avi", "/v/5.avi"}, 1, {1}},
+        {"in the first pump call", 4, {2, 4}, 1, {"/v/1.avi", "/v/2.avi", "/v/4.avi"}, 2, {2}},
+        {"last row focused and all but the first selected", 4, {1, 2, 3, 4}, 3, {"/v/1.avi"}, -1, {}},
+    };
+    for (const auto& c : cases) {
+        MemorySourceList grid = FiveRows();
+        grid.focused = c.focused;
+        for (int row : c.selected) grid.rows[row].selected = true;
+        CountingMessagePump nestedPump;
+        CountingMessagePump pump;
+        pump.onPump = [&] {
+            if (pump.calls == c.nestedAtPass) RemoveSelectedFiles(grid, nestedPump);
+        };
+
+        RemoveSelectedFiles(grid, pump);
+
+        EXPECT_EQ(nestedPump.calls, 0) << c.label;
+        EXPECT_EQ(grid.Paths(), c.left) << c.label;
+        EXPECT_EQ(grid.FocusedRow(), c.focusedAfter) << c.label;
+        EXPECT_EQ(grid.SelectedRows(), c.selectedAfter) << c.label;
+        EXPECT_EQ(grid.beginUpdateCalls, 1) << c.label;
+        EXPECT_EQ(grid.endUpdateCalls, 1) << c.label;
+    }
+
+    // Once the removal has ended, the next one runs as usual; a throwing one ends too.
+    MemorySourceList grid = FiveRows();
+    grid.rows[0].selected = true;
+    CountingMessagePump pump;
+    RemoveSelectedFiles(grid, pump);
+    grid.rows[0].selected = true;
+    grid.failDeleteRow = 0;
+    EXPECT_THROW(RemoveSelectedFiles(grid, pump), std::runtime_error);
+    grid.failDeleteRow = -1;
+    RemoveSelectedFiles(grid, pump);
+    EXPECT_EQ(grid.Paths(), (std::vector<std::string>{"/v/3.avi", "/v/4.avi", "/v/5.avi"}));
+}
+
 TEST(MediaClearFileList, ReportsTheGridsFailureAsFalse) {
     MemorySourceList grid = FiveRows();
     EXPECT_TRUE(ClearFileList(grid));

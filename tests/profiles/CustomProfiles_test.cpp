@@ -3,6 +3,7 @@
 #include <deque>
 #include <optional>
 
+#include "fakes/RecordingMessageBoxes.h"
 #include "fakes/SelectorSet.h"
 #include "fakes/TempFolder.h"
 #include "profiles/OptionTables.h"
@@ -32,7 +33,8 @@ public:
 // Custom profiles over real files in a temporary program folder.
 class ProfilesCustom : public ::testing::Test {
 protected:
-    ProfilesCustom() : files(folder.Slash()), profiles(sel.Refs(), files), dialog(profiles) {
+    ProfilesCustom()
+        : files(folder.Slash()), profiles(sel.Refs(), files), dialog(profiles, boxes) {
         std::filesystem::create_directories(folder.Path() / "Config");
     }
 
@@ -47,6 +49,7 @@ protected:
     SelectorSet sel;
     TProfileFiles files;
     TQualityProfiles profiles;
+    RecordingMessageBoxes boxes;
     TOptionsDialogLogic dialog;
     ScriptedNamePrompt prompt;
 };
@@ -181,12 +184,53 @@ TEST_F(ProfilesCustom, StoredValuesThatDoNotFit) {
     EXPECT_EQ(sel.frameRate.SelectedText(), "24");
 }
 
+// A profile name is a section name and a key: one holding a line break or NUL would add lines
+// of its own to the file, so the prompt and Save refuse it with a warning. Quotes and blanks
+// inside a name are stored as typed.
+TEST_F(ProfilesCustom, NamesWithLineBreaksAreRefusedAtThePromptAndOnSave) {
+    struct Case {
+        std::string name;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"a\rb", false},           {"a\nb", false},      {"a\r\n[b]\r\nb=0|0|0|0|0|0", false},
+        {std::string("a\0b", 3), false}, {"\"a\" 'b'", true}, {"a  b", true},
+    };
+    StartUp();
+    dialog.FormShow();
+    std::string file;
+    for (const Case& c : cases) {
+        for (const bool typed : {false, true}) {
+            boxes.Shown.clear();
+            if (typed) {
+                sel.customProfile.SetText(c.name);
+                dialog.btnSaveClick();
+            } else {
+                prompt.Answers = {c.name};
+                dialog.btnAddClick(prompt);
+            }
+            if (c.stored) {
+                if (!typed) file += "\r\n[" + c.name + "]\r\n" + c.name + "=-1|1|2|5|1|2\r\n";
+                EXPECT_EQ(boxes.Texts(), std::vector<std::string>{});
+            } else {
+                EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"The name is invalid."});
+                for (const auto& box : boxes.Shown) {
+                    EXPECT_EQ(box.icon, IMessageBoxes::Icon::Warning);
+                    EXPECT_EQ(box.caption, "Kestrava");
+                }
+            }
+            EXPECT_EQ(ProfileFile(), file) << testing::PrintToString(c.name) << " typed " << typed;
+        }
+    }
+    EXPECT_EQ(sel.customProfile.Count(), 2);
+}
+
 TEST_F(ProfilesCustom, MissingConfigFolderFailsTheSave) {
     std::filesystem::remove_all(folder.Path() / "Config");
     StartUp();  // missing files read as empty
     EXPECT_EQ(sel.quality.Count(), 5);
     sel.customProfile.SetText("X");
-    EXPECT_THROW(profiles.SaveCustomProfile(), FileError);
+    EXPECT_THROW(profiles.SaveCustomProfile(boxes), FileError);
     EXPECT_FALSE(std::filesystem::exists(folder.Path() / "Config"));
 }
 

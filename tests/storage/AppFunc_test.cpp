@@ -58,6 +58,48 @@ TEST(StorageWriteLog, OneAppendPerLineUnderAnyNaming) {
     EXPECT_EQ(files.Files.at("C:\\Tools\\Conv\\log.txt"), "Dunmarrow d t|one\r\nDunmarrow d t|two\r\n");
 }
 
+// A file name is logged as it is, and on this system it may hold line breaks: written raw, the
+// rest of the name would read as a second log line of its own. Every control character of a
+// message is written escaped, so one event stays one line.
+TEST(StorageWriteLog, ControlCharactersOfAMessageAreEscapedOnOneLine) {
+    struct Case {
+        std::string message;
+        std::string written;
+    };
+    const std::string forged = "Dunmarrow d t|Terminate process error.";
+    const Case cases[] = {
+        {"parameter: /v/a\rb.mp4", "parameter: /v/a\\rb.mp4"},
+        {"parameter: /v/a\n" + forged, "parameter: /v/a\\n" + forged},
+        {"parameter: /v/a\r\n" + forged, "parameter: /v/a\\r\\n" + forged},
+        {std::string("parameter: /v/a\0b", 17), "parameter: /v/a\\x00b"},
+        {"tab\tesc\x1b del\x7f bell\x07 us\x1f", "tab\\tesc\\x1B del\\x7F bell\\x07 us\\x1F"},
+        {"\"quoted\" 'name'  with  blanks ", "\"quoted\" 'name'  with  blanks "},
+        {"back\\slash \\n stays, ü\xe2\x80\xa8 too", "back\\slash \\n stays, ü\xe2\x80\xa8 too"},
+    };
+    MemoryFileSystem files;
+    files.AddFolder("/prog");
+    FakeLogClock clock("d", "t");
+    const TAppFunc app("/prog/", files, clock);
+    std::string expected;
+    for (const Case& c : cases) {
+        app.WriteLog(c.message);
+        expected += "Dunmarrow d t|" + c.written + "\r\n";
+        EXPECT_EQ(LogText(c.message), c.written);
+    }
+    const std::string& log = files.Files.at("/prog/log.txt");
+    EXPECT_EQ(log, expected);
+    // One line per event: CR and LF only at the ends of lines.
+    std::size_t breaks = 0;
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        if (log[i] == '\r' || log[i] == '\n') {
+            EXPECT_EQ(log.compare(i, 2, "\r\n"), 0) << "at " << i;
+            ++breaks;
+            ++i;
+        }
+    }
+    EXPECT_EQ(breaks, std::size(cases));
+}
+
 TEST(StorageLocaleLogClock, GivesNonEmptyDateAndTime) {
     const LocaleLogClock clock;
     EXPECT_FALSE(clock.ShortDate().empty());

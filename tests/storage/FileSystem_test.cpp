@@ -63,6 +63,91 @@ TEST(StorageStdFileSystem, ReplaceFileFailureNamesTheFileAndLeavesNothingBehind)
     EXPECT_EQ(TempFolder::Read(folder / "plain"), "keep");
 }
 
+// A save cut short (the program killed, the power gone) leaves its temporary file beside the
+// file. The next replace of the same file removes it; nothing else is touched.
+TEST(StorageStdFileSystem, ReplaceFileRemovesStaleTemporaryFilesOfThatFileOnly) {
+    TempFolder folder;
+    StdFileSystem files;
+    const std::string path = folder / "UserSettings.ini";
+    TempFolder::Write(path, "old");
+    const std::string stale[] = {".UserSettings.ini.tmp0a1b2c3d", ".UserSettings.ini.tmpzzzzzzzz"};
+    const std::string kept[] = {
+        ".UserSettings.ini.tmp",           ".UserSettings.ini.tmp0a1b2c3",  // suffix too short
+        ".UserSettings.ini.tmp0a1b2c3d4",  ".UserSettings.ini.tmp0A1B2C3D",  // too long; capitals
+        ".UserProfileInfo.ini.tmp0a1b2c3d", "UserSettings.ini.tmp0a1b2c3d",  // another file; no dot
+        ".UserSettings.ini.bak",           "log.txt"};
+    for (const std::string& name : stale) TempFolder::Write(folder / name, "half a save");
+    for (const std::string& name : kept) TempFolder::Write(folder / name, "mine");
+    fs::create_directory(folder / ".UserSettings.ini.tmpfolder1");  // a folder: left alone
+    TempFolder::Write(folder / ".UserSettings.ini.tmpfolder1/inside", "mine");
+
+    files.ReplaceFile(path, "new");
+
+    EXPECT_EQ(TempFolder::Read(path), "new");
+    std::vector<std::string> expected(std::begin(kept), std::end(kept));
+    expected.push_back("UserSettings.ini");
+    expected.push_back(".UserSettings.ini.tmpfolder1");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(NamesIn(folder.Path()), expected);
+    for (const std::string& name : kept) EXPECT_EQ(TempFolder::Read(folder / name), "mine") << name;
+}
+
+// Records each flush with what the target and the flushed file hold at that moment.
+class RecordingFlush : public IDiskFlush {
+public:
+    explicit RecordingFlush(std::string target) : target_(std::move(target)) {}
+    void FlushFile(const std::string& path) override {
+        Steps.push_back("file " + fs::path(path).filename().string().substr(0, 10) + " holds " +
+                        TempFolder::Read(path) + ", target holds " + TempFolder::Read(target_));
+        if (RemoveOnce) {  // as a second program saving the same file cleans up
+            RemoveOnce = false;
+            fs::remove(path);
+        }
+        if (Fail || !fs::exists(path)) throw FileError("Cannot flush \"" + path + "\". Input/output error");
+    }
+    bool FlushFolder(const std::string& folder) override {
+        Steps.push_back("folder " + folder + ", target holds " + TempFolder::Read(target_));
+        return false;  // a folder that cannot be flushed changes nothing
+    }
+    std::vector<std::string> Steps;
+    bool Fail = false;
+    bool RemoveOnce = false;
+
+private:
+    std::string target_;
+};
+
+// The new content reaches the disk before it replaces the old, and the rename after it: a
+// power cut leaves one of the two. A flush that fails leaves the old file as it was.
+TEST(StorageStdFileSystem, ReplaceFileFlushesTheNewFileBeforeTheRenameAndTheFolderAfter) {
+    TempFolder folder;
+    const std::string path = folder / "a.ini";
+    TempFolder::Write(path, "old");
+    RecordingFlush flush(path);
+    StdFileSystem files(&flush);
+    files.ReplaceFile(path, "new");
+    EXPECT_EQ(flush.Steps, (std::vector<std::string>{
+                               "file .a.ini.tmp holds new, target holds old",
+                               "folder " + folder.Path().string() + ", target holds new"}));
+    EXPECT_EQ(TempFolder::Read(path), "new");
+
+    flush.Steps.clear();
+    flush.Fail = true;
+    ExpectFileErrorNaming([&] { files.ReplaceFile(path, "newer"); }, path);
+    EXPECT_EQ(flush.Steps.size(), 1u);
+    EXPECT_EQ(TempFolder::Read(path), "new");
+    EXPECT_EQ(NamesIn(folder.Path()), std::vector<std::string>{"a.ini"});
+
+    // Our temporary file taken away meanwhile: written once more.
+    flush.Fail = false;
+    flush.RemoveOnce = true;
+    flush.Steps.clear();
+    files.ReplaceFile(path, "newest");
+    EXPECT_EQ(flush.Steps.size(), 3u);
+    EXPECT_EQ(TempFolder::Read(path), "newest");
+    EXPECT_EQ(NamesIn(folder.Path()), std::vector<std::string>{"a.ini"});
+}
+
 TEST(StorageStdFileSystem, AppendFileCreatesThenAppends) {
     TempFolder folder;
     StdFileSystem files;

@@ -192,6 +192,56 @@ TEST(StorageIniRead, UnreadableFileFailsTheConstructor) {
     EXPECT_THROW(TIniFile32(folder / "dir.ini"), FileError);
 }
 
+// Texts that would end their line: a value "x\r\nSHUTDOWN=1" must not become a second key.
+const std::string kLineBreakers[] = {"x\rSHUTDOWN=1", "x\nSHUTDOWN=1", "x\r\nSHUTDOWN=1",
+                                     std::string("x\0SHUTDOWN=1", 12), "\n", "a\r"};
+
+TEST(StorageIniWriteRefused, LineBreakOrNulInSectionKeyOrValueChangesNothing) {
+    TempFolder folder;
+    const std::string file = folder / "UserSettings.ini";
+    const std::string before = "\r\n[USRInfo]\r\nSHUTDOWN=0\r\n";
+    using Write = std::function<void(TIniFile32&, const std::string&)>;
+    const Write writes[] = {
+        [](TIniFile32& ini, const std::string& t) { ini.WriteString("USRInfo", "InitDir", t); },
+        [](TIniFile32& ini, const std::string& t) { ini.WriteString("USRInfo", t, "1"); },
+        [](TIniFile32& ini, const std::string& t) { ini.WriteString(t, t, "1"); },
+        [](TIniFile32& ini, const std::string& t) { ini.WriteString(t, "", ""); },
+    };
+    for (const std::string& text : kLineBreakers) {
+        for (const Write& write : writes) {
+            TempFolder::Write(file, before);
+            TIniFile32 ini(file);
+            const Lines lines = ini.Lines();
+            try {
+                write(ini, text);
+                ADD_FAILURE() << "written: " << testing::PrintToString(text);
+            } catch (const IniTextError& error) {
+                EXPECT_NE(std::string(error.what()).find("\"" + file + "\""), std::string::npos);
+            }
+            EXPECT_EQ(ini.Lines(), lines) << testing::PrintToString(text);
+            EXPECT_EQ(TempFolder::Read(file), before) << testing::PrintToString(text);
+            EXPECT_EQ(TIniFile32(file).ReadString("USRInfo", "SHUTDOWN", ""), "0");
+        }
+        EXPECT_FALSE(TIniFile32::CanHold(text)) << testing::PrintToString(text);
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, Lines{"UserSettings.ini"});  // no temporary file left either
+}
+
+TEST(StorageIniWriteRefused, QuotesBlanksTabsAndOtherBytesAreWrittenAsTheyAre) {
+    TempFolder folder;
+    const std::string file = folder / "a.ini";
+    const std::string texts[] = {"\"quoted\" 'name'", " lead and trail ", "tab\there", "ü \x7f\x01"};
+    for (const std::string& text : texts) {
+        EXPECT_TRUE(TIniFile32::CanHold(text)) << text;
+        std::filesystem::remove(file);
+        TIniFile32(file).WriteString(text, text, text);
+        EXPECT_EQ(TempFolder::Read(file), "\r\n[" + text + "]\r\n" + text + "=" + text + "\r\n");
+    }
+}
+
 // The save goes through a temporary file renamed over the old one.
 TEST(StorageIniSave, LeavesOnlyTheFileWithExactBytes) {
     TempFolder folder;

@@ -95,6 +95,35 @@ TEST_F(StorageSelectOutputFolder, RefusedOrCancelledKeepsTheCurrentFolderAndMake
     EXPECT_FALSE(fs::exists(Folder / "no such folder"));
 }
 
+// A folder whose name holds CR or LF exists on this system, but the settings file cannot hold
+// it: it is refused like a missing one. Quotes and blanks are accepted.
+TEST_F(StorageSelectOutputFolder, FolderNamesWithLineBreaksAreRefused) {
+    struct Case {
+        std::string name;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"x\rSHUTDOWN=1", false}, {"x\nSHUTDOWN=1", false}, {"x\r\nSHUTDOWN=1", false},
+        {"x\r\n", false},         {"\"x\" 'y'", true},     {" x  y ", true},
+    };
+    const std::string current = Folder / "current";
+    for (const Case& c : cases) {
+        Boxes.Shown.clear();
+        const std::string chosen = Folder / c.name;
+        fs::create_directory(chosen);
+        EXPECT_EQ(Select(current, chosen), c.accepted ? chosen : current)
+            << testing::PrintToString(c.name);
+        ExpectWarnings(c.accepted ? std::vector<std::string>{}
+                                  : std::vector<std::string>{"The path is invalid."});
+        EXPECT_TRUE(fs::is_empty(chosen));  // no probe left behind, none made when refused
+    }
+    // A NUL ends the name for the system, which would then probe another folder: refused too.
+    fs::create_directory(Folder / "x");
+    Boxes.Shown.clear();
+    EXPECT_EQ(Select(current, Folder / "x" + std::string("\0y", 2)), current);
+    ExpectWarnings({"The path is invalid."});
+}
+
 TEST_F(StorageSelectOutputFolder, CurrentFolderThatCannotBeMadeIsStillReturned) {
     TempFolder::Write(Folder / "file", "");
     EXPECT_EQ(Select(Folder / "file/out", std::nullopt), Folder / "file/out");

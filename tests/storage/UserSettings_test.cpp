@@ -104,6 +104,80 @@ TEST_F(StorageUserSettings, MissingConfigFolderMakesSaveFailAndIsNeverCreated) {
     EXPECT_FALSE(std::filesystem::exists(Folder / "Config"));
 }
 
+// A hand-edited OutDir may be relative; the encoders run in the program folder, so that is the
+// folder it names, and the box shows it whole.
+TEST_F(StorageUserSettings, RelativeOutDirIsTakenFromTheProgramFolder) {
+    struct Case {
+        const char* stored;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"out", Folder.Slash() + "out"},
+        {"./out 'x'", Folder.Slash() + "./out 'x'"},
+        {"../shared", Folder.Slash() + "../shared"},
+        {"~/Videos", Folder.Slash() + "~/Videos"},
+        {"/media/abs", "/media/abs"},
+    };
+    for (const Case& c : cases) {
+        TempFolder::Write(Ini(), std::string("[USRInfo]\r\nOutDir=") + c.stored + "\r\n");
+        TUserSettings(Folder.Slash()).LoadUserSettings(Show, Shutdown, Output);
+        EXPECT_EQ(Output.Value, c.shown) << c.stored;
+    }
+}
+
+// A folder name may hold CR and LF on this system. Such a folder is never written into the
+// settings, where it would make a line of its own ("SHUTDOWN=1"); quotes and blanks are kept.
+struct CraftedName {
+    const char* label;
+    std::string name;
+    bool storable;
+};
+const CraftedName kCraftedNames[] = {
+    {"CR", "x\rSHUTDOWN=1\r", false},
+    {"LF", "x\nSHUTDOWN=1\n", false},
+    {"CRLF", "x\r\nSHUTDOWN=1\r\n", false},
+    {"CRLFNoEnd", "x\r\nSHUTDOWN=1", false},
+    {"NUL", std::string("x\0SHUTDOWN=1", 12), false},
+    {"Quotes", "\"x\" 'y'", true},
+    {"Blanks", " x  y", true},  // a trailing blank would be trimmed when read back
+};
+
+TEST_F(StorageUserSettings, InitDirWithALineBreakIsNotRemembered) {
+    const std::string before = "\r\n[USRInfo]\r\nInitDir=/media/old/\r\nSHUTDOWN=0\r\n";
+    for (const CraftedName& c : kCraftedNames) {
+        TempFolder::Write(Ini(), before);
+        TUserSettings settings(Folder.Slash());
+        settings.SaveInitDir("/media/" + c.name + "/clip.mp4");
+        if (c.storable) {
+            EXPECT_EQ(settings.ReadInitDir("/"), "/media/" + c.name + "/") << c.label;
+        } else {
+            EXPECT_EQ(TempFolder::Read(Ini()), before) << c.label;
+        }
+        settings.LoadUserSettings(Show, Shutdown, Output);
+        EXPECT_FALSE(Shutdown.Value) << c.label;
+    }
+}
+
+TEST_F(StorageUserSettings, OutputFolderWithALineBreakStaysInTheBoxButNotInTheFile) {
+    for (const CraftedName& c : kCraftedNames) {
+        TempFolder::Write(Ini(), "\r\n[USRInfo]\r\nOutDir=/media/old\r\n");
+        TUserSettings settings(Folder.Slash());
+        Show.Value = true;
+        Shutdown.Value = false;
+        Output.Value = "/media/" + c.name;
+        settings.SaveUserSettings(Show, Shutdown, Output);
+        EXPECT_EQ(Output.Value, "/media/" + c.name) << c.label;
+        const std::string outDir = c.storable ? "/media/" + c.name : "/media/old";
+        EXPECT_EQ(TempFolder::Read(Ini()),
+                  "\r\n[USRInfo]\r\nOutDir=" + outDir + "\r\nSHWDDir=1\r\nSHUTDOWN=0\r\n")
+            << c.label;
+        MemoryTextBox output(kDefaultOutput);
+        settings.LoadUserSettings(Show, Shutdown, output);
+        EXPECT_EQ(output.Value, outDir) << c.label;
+        EXPECT_FALSE(Shutdown.Value) << c.label;
+    }
+}
+
 TEST_F(StorageUserSettings, CorruptFileLoadsWhatItCanAndSaveKeepsTheRest) {
     TempFolder::Write(Ini(), std::string("garbage\r[USRInfo]\nOutDir = /x \0[rest", 40));
     TUserSettings settings(Folder.Slash());
