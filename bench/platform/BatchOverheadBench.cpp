@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     MemoryTextBox counter, info, fileName, status;
     TConvertingProgress progress(rig.proc, TProgressView{fileBar, totalBar, counter, info, fileName, status});
     auto loop = std::make_shared<RealTimeLoop>();
-    PosixEncoderRunner runner(loop, program.string());
+    PosixEncoderRunner runner(loop, {program.string(), {naming.FavcName, naming.RavcName}});
     ProcProcessTable table;
     TSysFunc sys(table);
     TEncoderStopper stopper(sys, rig.appFunc, *loop, naming);

@@ -117,7 +117,8 @@ void TProgram::CreateBatch() {
     stopper_ = std::make_unique<TEncoderStopper>(*sysFunc_, *appFunc_, *eventLoop_, env_.Naming);
     // The runner shares the loop, which outlives every run.
     runner_ = std::make_unique<PosixEncoderRunner>(
-        std::shared_ptr<IPoster>(std::shared_ptr<void>(), eventLoop_.get()), env_.AppPath);
+        std::shared_ptr<IPoster>(std::shared_ptr<void>(), eventLoop_.get()),
+        EncoderPrograms{env_.AppPath, {env_.Naming.FavcName, env_.Naming.RavcName}});
     batchWindows_ = std::make_unique<TBatchWindows>(*frmMainForm_, *frmConverting_);
     afterJob_ = std::make_unique<TAfterJob>(*env_.Desktop, env_.Power, *env_.Exit);
     TFrmMainForm& main = *frmMainForm_;

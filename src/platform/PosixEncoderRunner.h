@@ -8,12 +8,12 @@
 #include <string>
 
 // Runs encoder command lines as child processes, one worker thread per run, with the program
-// folder as their working folder. Each piece of output reaches `onOutput` through the poster,
+// folder as their working folder; a line runs only when it names one of the encoders there. Each piece of output reaches `onOutput` through the poster,
 // in order; the worker never waits for it to be served. Pieces still queued when their run is
 // destroyed are dropped when served.
 class PosixEncoderRunner : public IEncoderRunner {
 public:
-    PosixEncoderRunner(std::shared_ptr<IPoster> poster, std::string programFolder,
+    PosixEncoderRunner(std::shared_ptr<IPoster> poster, EncoderPrograms programs,
                        AdvanceSystemTiming timing = {});
 
     std::unique_ptr<IEncoderRun> Start(const std::string& commandLine,
@@ -21,6 +21,6 @@ public:
 
 private:
     std::shared_ptr<IPoster> poster_;
-    std::string programFolder_;
+    EncoderPrograms programs_;
     AdvanceSystemTiming timing_;
 };

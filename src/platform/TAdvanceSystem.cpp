@@ -83,10 +83,10 @@ bool StillActive(pid_t child, int& exitCode) {
 }  // namespace
 
 TAdvanceSystem::TAdvanceSystem(std::string commandLine, OutputHandler onOutput,
-                               std::string programFolder, AdvanceSystemTiming timing)
+                               EncoderPrograms programs, AdvanceSystemTiming timing)
     : CommandLine(std::move(commandLine)),
       OnOutput(std::move(onOutput)),
-      programFolder_(std::move(programFolder)),
+      programs_(std::move(programs)),
       timing_(timing) {}
 
 TAdvanceSystem::~TAdvanceSystem() {
@@ -117,7 +117,7 @@ void TAdvanceSystem::Run() {
 }
 
 void TAdvanceSystem::Execute() {
-    const std::vector<std::string> arguments = ResolveEncoderArguments(CommandLine, programFolder_);
+    const std::vector<std::string> arguments = ResolveEncoderArguments(CommandLine, programs_);
     if (arguments.empty()) {
         return;
     }
@@ -133,7 +133,7 @@ void TAdvanceSystem::Execute() {
         return;
     }
 
-    const pid_t child = SpawnChild(arguments, programFolder_, input.Read, output.Write);
+    const pid_t child = SpawnChild(arguments, programs_.Folder, input.Read, output.Write);
     if (child > 0) {
         bool active = true;
         int exitCode = -1;

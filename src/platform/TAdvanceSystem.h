@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ProgramResolution.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -20,13 +22,14 @@ struct AdvanceSystemTiming {
 // newest piece of what the child writes (standard output and standard error, one pipe) to
 // `OnOutput`, on the worker thread, until the child has ended.
 //
-// The child runs in its own session without a terminal, with `programFolder` as its working
-// folder; its standard input is a pipe that stays open for as long as it runs.
+// Only an encoder of `programs` is started (see ResolveEncoderArguments). The child runs in its
+// own session without a terminal, with the program folder as its working folder; its standard
+// input is a pipe that stays open for as long as it runs.
 class TAdvanceSystem {
 public:
     using OutputHandler = std::function<void(const std::string&)>;
 
-    TAdvanceSystem(std::string commandLine, OutputHandler onOutput, std::string programFolder,
+    TAdvanceSystem(std::string commandLine, OutputHandler onOutput, EncoderPrograms programs,
                    AdvanceSystemTiming timing = {});
     // Waits until the run has finished; pauses still to come are cut short then.
     ~TAdvanceSystem();
@@ -50,7 +53,7 @@ private:
     void Run();
     void Pause(std::chrono::milliseconds length);
 
-    const std::string programFolder_;
+    const EncoderPrograms programs_;
     const AdvanceSystemTiming timing_;
 
     std::mutex mutex_;

@@ -108,7 +108,7 @@ TEST(PlatformBatchIntegration, ConvertsTwoClipsToMp4AndThenToMp3) {
     TConvertingProgress progress(rig.proc,
                                  TProgressView{fileBar, totalBar, counter, info, fileName, status});
     auto loop = std::make_shared<RealTimeLoop>();
-    PosixEncoderRunner runner(loop, program.string());
+    PosixEncoderRunner runner(loop, {program.string(), {naming.FavcName, naming.RavcName}});
     ProcProcessTable table;
     TSysFunc sys(table);
     TEncoderStopper stopper(sys, rig.appFunc, *loop, naming);
