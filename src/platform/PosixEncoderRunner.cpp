@@ -16,7 +16,7 @@ class PosixEncoderRun : public IEncoderRun {
 public:
     PosixEncoderRun(const std::string& commandLine, std::shared_ptr<HandOffTarget> target,
                     std::shared_ptr<IPoster> poster, const EncoderPrograms& programs,
-                    AdvanceSystemTiming timing)
+                    AdvanceSystemTiming timing, std::shared_ptr<TEncoderSessions> sessions)
         : target_(target),
           system_(
               commandLine,
@@ -28,7 +28,7 @@ public:
                       }
                   });
               },
-              programs, timing) {
+              programs, timing, std::move(sessions)) {
         system_.Resume();
     }
 
@@ -56,5 +56,5 @@ std::unique_ptr<IEncoderRun> PosixEncoderRunner::Start(const std::string& comman
                                                        OutputCallback onOutput) {
     auto target = std::make_shared<HandOffTarget>(std::move(onOutput));
     return std::make_unique<PosixEncoderRun>(commandLine, std::move(target), poster_,
-                                             programs_, timing_);
+                                             programs_, timing_, sessions_);
 }

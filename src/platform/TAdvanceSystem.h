@@ -1,11 +1,13 @@
 #pragma once
 
+#include "conversion/EncoderSessions.h"
 #include "platform/ProgramResolution.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,13 +26,15 @@ struct AdvanceSystemTiming {
 //
 // Only an encoder of `programs` is started (see ResolveEncoderArguments). The child runs in its
 // own session without a terminal, with the program folder as its working folder; its standard
-// input is a pipe that stays open for as long as it runs.
+// input is a pipe that stays open for as long as it runs. `sessions`, when given, is told of the
+// child when it has started and when it has been reaped.
 class TAdvanceSystem {
 public:
     using OutputHandler = std::function<void(const std::string&)>;
 
     TAdvanceSystem(std::string commandLine, OutputHandler onOutput, EncoderPrograms programs,
-                   AdvanceSystemTiming timing = {});
+                   AdvanceSystemTiming timing = {},
+                   std::shared_ptr<TEncoderSessions> sessions = nullptr);
     // Waits until the run has finished; pauses still to come are cut short then.
     ~TAdvanceSystem();
 
@@ -55,6 +59,7 @@ private:
 
     const EncoderPrograms programs_;
     const AdvanceSystemTiming timing_;
+    const std::shared_ptr<TEncoderSessions> sessions_;
 
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -160,7 +160,7 @@ TEST_F(ConversionBatch, ConvertsTheCheckedRowsInOrderWithTheFixedWaits) {
 
 TEST_F(ConversionBatch, WaitsWhileAnyEncoderRunsAndUntilTheRunHasEnded) {
     AddRow("a.avi");
-    table.Add(77, "FAVC");  // somebody else's encoder, named in capitals
+    table.Add(77, "FAVC");  // a second encoder process of the batch's table, named in capitals
     runner.finished = false;
     batch.btnConvertClick();
     FinishCurrentEncoder(6);

@@ -1,6 +1,8 @@
 #include "platform/PosixEncoderRunner.h"
 
 #include "conversion/CommandLineQuoting.h"
+#include "conversion/OwnProcessTable.h"
+#include "platform/ProcProcessTable.h"
 #include "platform/TestFolder.h"
 #include "platform/TestPosters.h"
 
@@ -294,6 +296,33 @@ TEST_F(PlatformEncoderRunner, OnlyOurEncoderRunsWhateverNamesAPartOfItsFolder) {
     ASSERT_TRUE(in) << "our encoder did not run";
     const std::string report{std::istreambuf_iterator<char>(in), {}};
     EXPECT_NE(report.find(favc_.string() + '\0' + "-y" + '\0'), std::string::npos) << report;
+}
+
+// The runner's children are its own until they are gone; nothing else is.
+TEST_F(PlatformEncoderRunner, ItsChildrenAreListedAsItsOwnWhileTheyRun) {
+    PosixEncoderRunner runner(std::make_shared<QueuePoster>(), Programs(), kQuick);
+    ProcProcessTable all;
+    TOwnProcessTable own(all, runner.Sessions());
+    EXPECT_TRUE(own.Snapshot().empty());
+
+    Recorder recorder;
+    auto run = runner.Start(Line("sleep 400"), recorder.Callback());
+    std::vector<IProcessTable::Entry> listed;
+    const auto until = Clock::now() + 3s;
+    while (listed.empty() && Clock::now() < until) {
+        listed = own.Snapshot();
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].ExePath, favc_.string());
+    EXPECT_EQ(listed[0].Session, listed[0].Pid);
+    // The test program itself, and everything else of the user's, is not the runner's.
+    EXPECT_FALSE(runner.Sessions()->Contains(static_cast<std::uint32_t>(::getsid(0))));
+
+    while (!run->Finished() && Clock::now() < until) std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(run->Finished());
+    EXPECT_TRUE(own.Snapshot().empty());
+    EXPECT_FALSE(runner.Sessions()->Contains(listed[0].Pid));
 }
 
 }  // namespace
