@@ -51,4 +51,22 @@ TEST(EncoderScript, AnythingElseIsRefused) {
         EXPECT_THROW(ParseDirectShowScript(text), UsageError) << text;
 }
 
+// A line as long as the largest script ravc reads, made of quotes and commas: a path of them
+// is read whole, and a line without the named arguments is refused.
+TEST(EncoderScript, LongLinesOfQuotesAndCommas) {
+    std::string path;
+    while (path.size() < 60000)
+        path += "\",";
+    EXPECT_EQ(ParseDirectShowScript("DirectShowSource(\"" + path + "\"" + kTail + "\r\n").path, path);
+    for (const std::string& line : {"DirectShowSource(\"" + path + ")\r\n",
+                                    "DirectShowSource(\"" + path + "\", fps=25, fps=25)\r\n"}) {
+        try {
+            ParseDirectShowScript(line);
+            ADD_FAILURE() << "read";
+        } catch (const UsageError& e) {
+            EXPECT_NE(std::string(e.what()).find("the script is not a DirectShowSource"), std::string::npos);
+        }
+    }
+}
+
 }  // namespace
