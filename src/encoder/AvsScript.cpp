@@ -111,26 +111,54 @@ std::string ReadNamedArguments(const std::string& rest, DirectShowSource& source
     return haveFps ? std::string() : "no fps=... argument";
 }
 
+// Reads the escaped string that begins at `open` (its opening quote): \\, \", \r and \n stand
+// for a backslash, a quote, a CR and an LF. Returns where its closing quote stands.
+size_t ReadEscapedString(const std::string& text, size_t open, std::string& value) {
+    for (size_t at = open + 1; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '"')
+            return at;
+        if (c != '\\') {
+            value += c;
+            continue;
+        }
+        if (++at == text.size())
+            break;
+        switch (text[at]) {
+        case '\\': value += '\\'; break;
+        case '"': value += '"'; break;
+        case 'r': value += '\r'; break;
+        case 'n': value += '\n'; break;
+        default: throw Refuse(std::string("the file name holds the unknown escape \\") + text[at]);
+        }
+    }
+    throw Refuse("the file name's closing quote is missing");
+}
+
 }  // namespace
 
 DirectShowSource ParseDirectShowScript(const std::string& raw) {
     const std::string line = OnlyLine(raw);
     const size_t pos = FirstArgument(line);
-    if (pos >= line.size() || line[pos] != '"')
-        throw Refuse("the first argument is not a quoted file name");
-    const size_t pathBegin = pos + 1;
     const std::string inner = line.substr(0, line.size() - 1);  // without the closing ")"
-
-    // Kestrava writes the path between quotes without escaping. The named arguments hold no
-    // quote, so the path ends at the last quote of the line.
-    const size_t close = inner.rfind('"');
-    if (close == std::string::npos || close < pathBegin)
-        throw Refuse("the file name's closing quote is missing");
     DirectShowSource source;
+    size_t close = std::string::npos;
+    if (pos + 1 < inner.size() && line[pos] == 'e' && line[pos + 1] == '"') {
+        // A path that holds a line break comes as an escaped string.
+        close = ReadEscapedString(inner, pos + 1, source.path);
+    } else if (pos < line.size() && line[pos] == '"') {
+        // Any other path stands between the quotes as it is. The named arguments hold no
+        // quote, so the path ends at the last quote of the line.
+        close = inner.rfind('"');
+        if (close == std::string::npos || close <= pos)
+            throw Refuse("the file name's closing quote is missing");
+        source.path = inner.substr(pos + 1, close - pos - 1);
+    } else {
+        throw Refuse("the first argument is not a quoted file name");
+    }
     const std::string problem = ReadNamedArguments(inner.substr(close + 1), source);
     if (!problem.empty())
         throw Refuse(problem);
-    source.path = inner.substr(pathBegin, close - pathBegin);
     if (source.path.empty())
         throw Refuse("the file name is empty");
     source.frameRate = RateFromDecimal(source.fps);

@@ -2,6 +2,8 @@
 
 #include "encoder/AvsScript.h"
 
+#include "conversion/ScriptLine.h"
+
 #include <gtest/gtest.h>
 
 using namespace kestrava::encoder;
@@ -67,6 +69,41 @@ TEST(EncoderScript, LongLinesOfQuotesAndCommas) {
             EXPECT_NE(std::string(e.what()).find("the script is not a DirectShowSource"), std::string::npos);
         }
     }
+}
+
+// Every path the program writes into the script is read back as it was, line breaks included.
+TEST(EncoderScript, PathsAsTheProgramWritesThem) {
+    const std::string paths[] = {
+        "/v/show.rmvb",
+        "/tmp/say \"hi\".rm",
+        "/tmp/back\\slash\\n\\.rm",
+        "/tmp/line\nbreak.rm",
+        "/tmp/cr\rlf\r\n.rmvb",
+        "\n\"quoted\\\" \\n, fps=1\".rm",
+        "/tmp/e\"\n.rm",
+        "/tmp/trailing backslash\\\n",
+    };
+    for (const std::string& path : paths) {
+        for (const char* end : {"\r\n", "\n"}) {
+            const std::string script = DirectShowSourceLine(path) + end;
+            const auto source = ParseDirectShowScript(script);
+            EXPECT_EQ(source.path, path) << script;
+            EXPECT_EQ(source.frameRate, (Rational{30000, 1001})) << script;
+        }
+    }
+}
+
+TEST(EncoderScript, BrokenEscapedStringsAreRefused) {
+    const std::string bad[] = {
+        "DirectShowSource(e\"/tmp/a\\tb.rm\"" + kTail + "\r\n",
+        "DirectShowSource(e\"/tmp/a.rm" + kTail + "\r\n",
+        "DirectShowSource(e\"/tmp/a.rm\\\"" + kTail + "\r\n",
+        "DirectShowSource(e\"\"" + kTail + "\r\n",
+        "DirectShowSource(e\"/tmp/a.rm\" x" + kTail + "\r\n",
+        "DirectShowSource(e/tmp/a.rm" + kTail + "\r\n",
+    };
+    for (const auto& text : bad)
+        EXPECT_THROW(ParseDirectShowScript(text), UsageError) << text;
 }
 
 }  // namespace
