@@ -14,6 +14,7 @@
 
 #include "conversion/BatchConversion.h"
 #include "conversion/CommandLineQuoting.h"
+#include "conversion/OwnProcessTable.h"
 #include "fakes/ConversionRig.h"
 #include "fakes/MemoryCheckBox.h"
 #include "fakes/MemoryProgressBar.h"
@@ -63,8 +64,9 @@ int main(int argc, char** argv) {
     MemoryTextBox counter, info, fileName, status;
     TConvertingProgress progress(rig.proc, TProgressView{fileBar, totalBar, counter, info, fileName, status});
     auto loop = std::make_shared<RealTimeLoop>();
-    PosixEncoderRunner runner(loop, program.string());
-    ProcProcessTable table;
+    PosixEncoderRunner runner(loop, {program.string(), {naming.FavcName, naming.RavcName}});
+    ProcProcessTable all;
+    TOwnProcessTable table(all, runner.Sessions());  // as the program wires it
     TSysFunc sys(table);
     TEncoderStopper stopper(sys, rig.appFunc, *loop, naming);
     RecordingMessageBoxes boxes;

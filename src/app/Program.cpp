@@ -22,6 +22,7 @@
 #include "conversion/CommonLib.h"
 #include "conversion/ConvertingProgress.h"
 #include "conversion/CustomProc.h"
+#include "conversion/OwnProcessTable.h"
 #include "platform/PosixEncoderRunner.h"
 #include "platform/ProcProcessTable.h"
 #include "profiles/OptionsDialogLogic.h"
@@ -112,12 +113,16 @@ void TProgram::InitProgram() {
 }
 
 void TProgram::CreateBatch() {
-    processTable_ = std::make_unique<ProcProcessTable>();
+    // The runner shares the loop, which outlives every run.
+    auto runner = std::make_unique<PosixEncoderRunner>(
+        std::shared_ptr<IPoster>(std::shared_ptr<void>(), eventLoop_.get()),
+        EncoderPrograms{env_.AppPath, {env_.Naming.FavcName, env_.Naming.RavcName}});
+    // The batch waits for and stops only the encoders this runner started.
+    allProcesses_ = std::make_unique<ProcProcessTable>();
+    processTable_ = std::make_unique<TOwnProcessTable>(*allProcesses_, runner->Sessions());
+    runner_ = std::move(runner);
     sysFunc_ = std::make_unique<TSysFunc>(*processTable_);
     stopper_ = std::make_unique<TEncoderStopper>(*sysFunc_, *appFunc_, *eventLoop_, env_.Naming);
-    // The runner shares the loop, which outlives every run.
-    runner_ = std::make_unique<PosixEncoderRunner>(
-        std::shared_ptr<IPoster>(std::shared_ptr<void>(), eventLoop_.get()), env_.AppPath);
     batchWindows_ = std::make_unique<TBatchWindows>(*frmMainForm_, *frmConverting_);
     afterJob_ = std::make_unique<TAfterJob>(*env_.Desktop, env_.Power, *env_.Exit);
     TFrmMainForm& main = *frmMainForm_;

@@ -99,6 +99,7 @@ private:
     std::unique_ptr<TCustomProc> customProc_;
     std::unique_ptr<TOptionsDialogLogic> optionLogic_;
     std::unique_ptr<TConvertingProgress> convertingProgress_;
+    std::unique_ptr<IProcessTable> allProcesses_;
     std::unique_ptr<IProcessTable> processTable_;
     std::unique_ptr<TSysFunc> sysFunc_;
     std::unique_ptr<TEncoderStopper> stopper_;

@@ -44,8 +44,7 @@ struct TProgramEnvironment {
     IProcessExit* Exit = nullptr;
     IOpenFileDialog* OpenDialog = nullptr;  // dlgOpenSourceFile
     IPowerOff* Power = nullptr;             // none: "shut down when done" only ends the program
-    // The encoders' file names in the program folder; tests give them names of their own so
-    // that stopping a batch never reaches another program's encoder.
+    // The encoders' file names in the program folder; tests may give them names of their own.
     TPathNaming Naming = NativeNaming();
     IFileSystem* Fs = &DurableFileSystem();
     TSplashTimings Splash;

@@ -60,7 +60,9 @@ struct TFailedRow {
 // Converts every checked row, one after another, as a chain of scheduled steps on the GUI
 // thread: build and log the command line, show the dialog, wait 2000 ms, start the encoder,
 // wait 3000 ms, look every 100 ms until no encoder process is left, free the run, go on. Stop
-// and the dialog's close request end the chain after the row in progress.
+// and the dialog's close request end the chain after the row in progress. The encoder
+// processes are those the process table lists: the program gives it only the encoders its own
+// runner started (TOwnProcessTable), so no other program's are waited for or stopped.
 //
 // A row whose encoder exits with a non-zero code (or cannot be started), or that leaves no
 // output file, has failed; each is logged. A batch that ran to its end with failed rows shows

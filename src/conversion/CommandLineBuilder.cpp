@@ -2,6 +2,7 @@
 
 #include "conversion/CommandLineQuoting.h"
 #include "conversion/CustomProc.h"
+#include "conversion/ScriptLine.h"
 #include "media/TimeCode.h"
 #include "storage/IniText.h"
 
@@ -77,9 +78,7 @@ std::string TCustomProc::BuildConvertParameter(const std::string& FileName) {
 
     // The script is rewritten for every build, whatever the source; only RealMedia reads it.
     const std::string script = lib_.AppPath + kScriptName;
-    lib_.FileSystem().ReplaceFile(script, "DirectShowSource(\"" + p.InputFile +
-                                              "\", fps=29.9700898503294, convertfps=true)" +
-                                              naming.LineBreak);
+    lib_.FileSystem().ReplaceFile(script, DirectShowSourceLine(p.InputFile) + naming.LineBreak);
 
     const std::string ext = lib_.FileFunc().FileExt(FileName);
     if (ext == ".rm" || ext == ".rmvb") {

@@ -3,8 +3,12 @@
 #include "media/SourceList.h"
 
 TEncoderStopper::TEncoderStopper(TSysFunc& sys, const TAppFunc& appFunc, IScheduler& scheduler,
-                                 TPathNaming naming)
-    : sys_(sys), appFunc_(appFunc), scheduler_(scheduler), naming_(std::move(naming)) {}
+                                 TPathNaming naming, int giveUpMilliseconds)
+    : sys_(sys),
+      appFunc_(appFunc),
+      scheduler_(scheduler),
+      naming_(std::move(naming)),
+      giveUpMilliseconds_(giveUpMilliseconds) {}
 
 std::uint32_t TEncoderStopper::FindProcessByName(const std::string& name) {
     const std::uint32_t pid = sys_.GetProcessIdByName(name);
@@ -34,7 +38,13 @@ void TEncoderStopper::StopEncoder(const std::string& path, std::function<void()>
 }
 
 void TEncoderStopper::Loop(const std::string& name, int pass, std::function<void()> next) {
-    if (pass >= kMaxPasses || FindProcessByName(name) == 0) {
+    if (FindProcessByName(name) == 0) {
+        next();
+        return;
+    }
+    // Every process gets one request at least, however short the bound.
+    if (pass > 0 && static_cast<long long>(pass) * kPassMilliseconds >= giveUpMilliseconds_) {
+        appFunc_.WriteLog("Terminate process error.");
         next();
         return;
     }

@@ -9,15 +9,16 @@
 #include "storage/PathNaming.h"
 
 // Ends encoder processes by name: asks each matching process to end, waits 100 ms, and looks
-// again, until none is left or the bound is reached; then the same for the favc encoder.
+// again, until none is left; then the same for the favc encoder. A loop that still finds a
+// process once its bound has passed gives up on it with "Terminate process error.".
 class TEncoderStopper {
 public:
-    // Passes of one loop before it gives up on a process that will not end (100 ms each).
-    static constexpr int kMaxPasses = 50;
     static constexpr int kPassMilliseconds = 100;
+    // How long one loop keeps asking a process that will not end.
+    static constexpr int kGiveUpMilliseconds = 5000;
 
     TEncoderStopper(TSysFunc& sys, const TAppFunc& appFunc, IScheduler& scheduler,
-                    TPathNaming naming);
+                    TPathNaming naming, int giveUpMilliseconds = kGiveUpMilliseconds);
 
     // The id of the last process of that name, or 0 (then "Get Process id error." is logged).
     std::uint32_t FindProcessByName(const std::string& name);
@@ -36,4 +37,5 @@ private:
     const TAppFunc& appFunc_;
     IScheduler& scheduler_;
     TPathNaming naming_;
+    int giveUpMilliseconds_;
 };

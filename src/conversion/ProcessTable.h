@@ -12,6 +12,7 @@ public:
         std::uint32_t Pid = 0;
         std::string ExeName;  // file name of the executable, no folder part
         std::string ExePath;  // full path of the executable, when known
+        std::uint32_t Session = 0;  // the id of its session's leader; 0 when unknown
     };
 
     virtual ~IProcessTable() = default;

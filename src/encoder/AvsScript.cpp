@@ -28,15 +28,13 @@ UsageError Refuse(const std::string& why) {
     return UsageError("the script is not a DirectShowSource(\"file\", fps=..., convertfps=true) line: " + why);
 }
 
-}  // namespace
-
-DirectShowSource ParseDirectShowScript(const std::string& raw) {
+// The script's one non-blank line, trimmed; a UTF-8 byte-order mark before it is dropped.
+std::string OnlyLine(const std::string& raw) {
     std::string text = raw;
     if (text.rfind("\xEF\xBB\xBF", 0) == 0)  // a UTF-8 byte-order mark
         text.erase(0, 3);
     if (text.find('\0') != std::string::npos)
         throw Refuse("it holds binary data (is it a media file rather than a script?)");
-    // Exactly one non-blank line.
     std::string line;
     std::istringstream lines(text);
     std::string each;
@@ -53,8 +51,11 @@ DirectShowSource ParseDirectShowScript(const std::string& raw) {
         throw Refuse("it is empty");
     if (nonBlank > 1)
         throw Refuse("it has more than one line");
-    line = Trim(line);
+    return Trim(line);
+}
 
+// Where the first argument begins, after "DirectShowSource (" and blanks; the line ends with ")".
+size_t FirstArgument(const std::string& line) {
     const std::string function = "directshowsource";
     if (Lower(line.substr(0, function.size())) != function)
         throw Refuse("it does not begin with DirectShowSource");
@@ -68,89 +69,96 @@ DirectShowSource ParseDirectShowScript(const std::string& raw) {
     ++pos;
     while (pos < line.size() && std::isspace(static_cast<unsigned char>(line[pos])))
         ++pos;
-    if (pos >= line.size() || line[pos] != '"')
-        throw Refuse("the first argument is not a quoted file name");
-    const size_t pathBegin = pos + 1;
-    const std::string inner = line.substr(0, line.size() - 1);  // without the closing ")"
+    return pos;
+}
 
-    // Kestrava writes the path between quotes without escaping, so the path is everything up to
-    // the last quote that is followed by the named arguments.
-    DirectShowSource source;
-    bool parsed = false;
-    std::string firstProblem;
-    for (size_t quote = inner.rfind('"'); quote != std::string::npos && quote >= pathBegin;
-         quote = quote == 0 ? std::string::npos : inner.rfind('"', quote - 1)) {
-        const std::string rest = inner.substr(quote + 1);
-        // rest: , name=value , name=value ...
-        std::vector<std::string> items;
-        size_t from = 0;
-        bool ok = true;
-        if (Trim(rest).empty()) {
-            ok = false;
+// Reads ", fps=<rate>, convertfps=true" (in any order, blanks anywhere) into `source`; what is
+// wrong with it, or nothing.
+std::string ReadNamedArguments(const std::string& rest, DirectShowSource& source) {
+    const std::string r = Trim(rest);
+    if (r.empty())
+        return "no fps=... argument";
+    if (r[0] != ',')
+        return "the file name's closing quote is missing";
+    bool haveFps = false, haveConvert = false;
+    for (size_t from = 1;;) {
+        const auto comma = r.find(',', from);
+        const std::string item =
+            Trim(r.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+        const auto eq = item.find('=');
+        if (eq == std::string::npos)
+            return "the argument \"" + item + "\" is not name=value";
+        const std::string name = Lower(Trim(item.substr(0, eq)));
+        const std::string value = Trim(item.substr(eq + 1));
+        if (name == "fps" && !haveFps) {
+            char* end = nullptr;
+            const double fps = std::strtod(value.c_str(), &end);
+            if (value.empty() || end != value.c_str() + value.size() || !std::isfinite(fps) || fps < 1 || fps > 240)
+                return "fps=" + value + " is not a frame rate";
+            source.fps = fps;
+            haveFps = true;
+        } else if (name == "convertfps" && !haveConvert) {
+            if (Lower(value) != "true")
+                return "only convertfps=true is supported";
+            haveConvert = true;
         } else {
-            const std::string r = Trim(rest);
-            if (r[0] != ',') {
-                ok = false;
-            } else {
-                from = 1;
-                for (;;) {
-                    const auto comma = r.find(',', from);
-                    items.push_back(Trim(r.substr(from, comma == std::string::npos ? std::string::npos : comma - from)));
-                    if (comma == std::string::npos)
-                        break;
-                    from = comma + 1;
-                }
-            }
+            return "the argument \"" + item + "\" is not supported";
         }
-        if (!ok || items.empty()) {
-            if (firstProblem.empty() && Trim(rest).empty())
-                firstProblem = "no fps=... argument";
-            continue;
-        }
-        bool haveFps = false, haveConvert = false;
-        std::string problem;
-        for (const auto& item : items) {
-            const auto eq = item.find('=');
-            if (eq == std::string::npos) {
-                problem = "the argument \"" + item + "\" is not name=value";
-                break;
-            }
-            const std::string name = Lower(Trim(item.substr(0, eq)));
-            const std::string value = Trim(item.substr(eq + 1));
-            if (name == "fps" && !haveFps) {
-                char* end = nullptr;
-                const double fps = std::strtod(value.c_str(), &end);
-                if (value.empty() || end != value.c_str() + value.size() || !std::isfinite(fps) || fps < 1 || fps > 240) {
-                    problem = "fps=" + value + " is not a frame rate";
-                    break;
-                }
-                source.fps = fps;
-                haveFps = true;
-            } else if (name == "convertfps" && !haveConvert) {
-                if (Lower(value) != "true") {
-                    problem = "only convertfps=true is supported";
-                    break;
-                }
-                haveConvert = true;
-            } else {
-                problem = "the argument \"" + item + "\" is not supported";
-                break;
-            }
-        }
-        if (problem.empty() && !haveFps)
-            problem = "no fps=... argument";
-        if (!problem.empty()) {
-            // The rightmost quote's reading is the one to report if no quote works.
-            if (firstProblem.empty())
-                firstProblem = problem;
-            continue;
-        }
-        source.path = inner.substr(pathBegin, quote - pathBegin);
-        parsed = true;
-        break;
+        if (comma == std::string::npos)
+            break;
+        from = comma + 1;
     }
-    if (!parsed)
-        throw Refuse(firstProblem.empty() ? "the file name's closing quote is missing" : firstProblem);
+    return haveFps ? std::string() : "no fps=... argument";
+}
+
+// Reads the escaped string that begins at `open` (its opening quote): \\, \", \r and \n stand
+// for a backslash, a quote, a CR and an LF. Returns where its closing quote stands.
+size_t ReadEscapedString(const std::string& text, size_t open, std::string& value) {
+    for (size_t at = open + 1; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '"')
+            return at;
+        if (c != '\\') {
+            value += c;
+            continue;
+        }
+        if (++at == text.size())
+            break;
+        switch (text[at]) {
+        case '\\': value += '\\'; break;
+        case '"': value += '"'; break;
+        case 'r': value += '\r'; break;
+        case 'n': value += '\n'; break;
+        default: throw Refuse(std::string("the file name holds the unknown escape \\") + text[at]);
+        }
+    }
+    throw Refuse("the file name's closing quote is missing");
+}
+
+}  // namespace
+
+DirectShowSource ParseDirectShowScript(const std::string& raw) {
+    const std::string line = OnlyLine(raw);
+    const size_t pos = FirstArgument(line);
+    const std::string inner = line.substr(0, line.size() - 1);  // without the closing ")"
+    DirectShowSource source;
+    size_t close = std::string::npos;
+    if (pos + 1 < inner.size() && line[pos] == 'e' && line[pos + 1] == '"') {
+        // A path that holds a line break comes as an escaped string.
+        close = ReadEscapedString(inner, pos + 1, source.path);
+    } else if (pos < line.size() && line[pos] == '"') {
+        // Any other path stands between the quotes as it is. The named arguments hold no
+        // quote, so the path ends at the last quote of the line.
+        close = inner.rfind('"');
+        if (close == std::string::npos || close <= pos)
+            throw Refuse("the file name's closing quote is missing");
+        source.path = inner.substr(pos + 1, close - pos - 1);
+    } else {
+        throw Refuse("the first argument is not a quoted file name");
+    }
+    const std::string problem = ReadNamedArguments(inner.substr(close + 1), source);
+    if (!problem.empty())
+        throw Refuse(problem);
     if (source.path.empty())
         throw Refuse("the file name is empty");
     source.frameRate = RateFromDecimal(source.fps);

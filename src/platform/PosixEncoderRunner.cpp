@@ -15,8 +15,8 @@ struct HandOffTarget {
 class PosixEncoderRun : public IEncoderRun {
 public:
     PosixEncoderRun(const std::string& commandLine, std::shared_ptr<HandOffTarget> target,
-                    std::shared_ptr<IPoster> poster, const std::string& programFolder,
-                    AdvanceSystemTiming timing)
+                    std::shared_ptr<IPoster> poster, const EncoderPrograms& programs,
+                    AdvanceSystemTiming timing, std::shared_ptr<TEncoderSessions> sessions)
         : target_(target),
           system_(
               commandLine,
@@ -28,7 +28,7 @@ public:
                       }
                   });
               },
-              programFolder, timing) {
+              programs, timing, std::move(sessions)) {
         system_.Resume();
     }
 
@@ -48,13 +48,13 @@ private:
 
 }  // namespace
 
-PosixEncoderRunner::PosixEncoderRunner(std::shared_ptr<IPoster> poster, std::string programFolder,
+PosixEncoderRunner::PosixEncoderRunner(std::shared_ptr<IPoster> poster, EncoderPrograms programs,
                                        AdvanceSystemTiming timing)
-    : poster_(std::move(poster)), programFolder_(std::move(programFolder)), timing_(timing) {}
+    : poster_(std::move(poster)), programs_(std::move(programs)), timing_(timing) {}
 
 std::unique_ptr<IEncoderRun> PosixEncoderRunner::Start(const std::string& commandLine,
                                                        OutputCallback onOutput) {
     auto target = std::make_shared<HandOffTarget>(std::move(onOutput));
     return std::make_unique<PosixEncoderRun>(commandLine, std::move(target), poster_,
-                                             programFolder_, timing_);
+                                             programs_, timing_, sessions_);
 }

@@ -8,19 +8,23 @@
 #include <string>
 
 // Runs encoder command lines as child processes, one worker thread per run, with the program
-// folder as their working folder. Each piece of output reaches `onOutput` through the poster,
+// folder as their working folder; a line runs only when it names one of the encoders there.
+// The sessions of the children it started are kept in Sessions(). Each piece of output reaches `onOutput` through the poster,
 // in order; the worker never waits for it to be served. Pieces still queued when their run is
 // destroyed are dropped when served.
 class PosixEncoderRunner : public IEncoderRunner {
 public:
-    PosixEncoderRunner(std::shared_ptr<IPoster> poster, std::string programFolder,
+    PosixEncoderRunner(std::shared_ptr<IPoster> poster, EncoderPrograms programs,
                        AdvanceSystemTiming timing = {});
 
     std::unique_ptr<IEncoderRun> Start(const std::string& commandLine,
                                        OutputCallback onOutput) override;
 
+    const std::shared_ptr<TEncoderSessions>& Sessions() const { return sessions_; }
+
 private:
     std::shared_ptr<IPoster> poster_;
-    std::string programFolder_;
+    EncoderPrograms programs_;
     AdvanceSystemTiming timing_;
+    std::shared_ptr<TEncoderSessions> sessions_ = std::make_shared<TEncoderSessions>();
 };

@@ -44,6 +44,7 @@ bool DescribeProcess(pid_t pid, uid_t user, IProcessTable::Entry& entry) {
         return false;
     }
     entry.Pid = static_cast<std::uint32_t>(pid);
+    entry.Session = static_cast<std::uint32_t>(stat->Session);
     if (const auto path = ReadExecutablePath(pid)) {
         entry.ExePath = *path;
         entry.ExeName = FileNamePart(*path);

@@ -16,7 +16,7 @@ std::optional<ProcStat> ParseProcStat(const char* text) {
     ProcStat stat;
     stat.State = close[2];
 
-    // Fields counted from 1: state is 3, flags 9, start time 22.
+    // Fields counted from 1: state is 3, session 6, flags 9, start time 22.
     const char* cursor = close + 3;
     for (int field = 4; field <= 22; ++field) {
         while (*cursor == ' ') {
@@ -31,7 +31,9 @@ std::optional<ProcStat> ParseProcStat(const char* text) {
         if (end == cursor) {  // strtoull also takes the "-1" of fields like tpgid
             return std::nullopt;
         }
-        if (field == 9) {
+        if (field == 6) {
+            stat.Session = value;
+        } else if (field == 9) {
             stat.Flags = value;
         } else if (field == 22) {
             if (errno == ERANGE) {

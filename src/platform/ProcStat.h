@@ -8,6 +8,7 @@
 // What the program reads from /proc/<pid>/stat.
 struct ProcStat {
     char State = '?';              // 'R', 'S', 'Z', ...
+    std::uint64_t Session = 0;     // the id of the session's leader
     std::uint64_t Flags = 0;       // the kernel's PF_* flags
     std::uint64_t StartTime = 0;   // clock ticks after boot; tells a reused pid apart
 };

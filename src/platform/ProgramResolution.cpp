@@ -8,14 +8,11 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string InFolder(const std::string& word, const std::string& programFolder) {
-    if (word.find('/') != std::string::npos || programFolder.empty()) {
-        return word;
+std::string InFolder(const std::string& folder, const std::string& name) {
+    if (folder.empty() || folder.back() == '/') {
+        return folder + name;
     }
-    if (programFolder.back() == '/') {
-        return programFolder + word;
-    }
-    return programFolder + "/" + word;
+    return folder + "/" + name;
 }
 
 bool IsRegularFile(const std::string& path) {
@@ -23,7 +20,42 @@ bool IsRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// Whether `text` holds `word` at `at`, ended by a blank or the end of the text.
+bool WordAt(const std::string& text, std::size_t at, const std::string& word) {
+    if (word.empty() || text.compare(at, word.size(), word) != 0) {
+        return false;
+    }
+    const std::size_t end = at + word.size();
+    return end == text.size() || IsBlank(text[end]);
+}
+
+struct Found {
+    std::string Path;         // the encoder's full path
+    std::size_t Length = 0;   // how much of the line names it; 0: none
+};
+
+// The encoder the text at `at` names, spelled as its full path or its bare name; the longest
+// spelling that fits wins.
+Found EncoderAt(const std::string& text, std::size_t at, const EncoderPrograms& programs) {
+    Found found;
+    for (const std::string& name : programs.Names) {
+        if (name.empty()) {
+            continue;
+        }
+        const std::string full = InFolder(programs.Folder, name);
+        for (const std::string& spelling : {full, name}) {
+            if (spelling.size() > found.Length && WordAt(text, at, spelling)) {
+                found = Found{full, spelling.size()};
+            }
+        }
+    }
+    return found;
+}
+
 std::vector<std::string> WithRest(std::string program, const std::string& rest) {
+    if (!IsRegularFile(program)) {
+        return {};
+    }
     std::vector<std::string> arguments{std::move(program)};
     for (auto& argument : SplitCommandLine(rest)) {
         arguments.push_back(std::move(argument));
@@ -34,7 +66,7 @@ std::vector<std::string> WithRest(std::string program, const std::string& rest) 
 }  // namespace
 
 std::vector<std::string> ResolveEncoderArguments(const std::string& commandLine,
-                                                 const std::string& programFolder) {
+                                                 const EncoderPrograms& programs) {
     std::size_t start = 0;
     while (start < commandLine.size() && IsBlank(commandLine[start])) {
         ++start;
@@ -48,26 +80,17 @@ std::vector<std::string> ResolveEncoderArguments(const std::string& commandLine,
         if (close == std::string::npos) {
             return {};
         }
-        const std::string path =
-            InFolder(commandLine.substr(start + 1, close - start - 1), programFolder);
-        if (!IsRegularFile(path)) {
+        const std::string quoted = commandLine.substr(start + 1, close - start - 1);
+        const Found found = EncoderAt(quoted, 0, programs);
+        if (found.Length != quoted.size()) {
             return {};
         }
-        return WithRest(path, commandLine.substr(close + 1));
+        return WithRest(found.Path, commandLine.substr(close + 1));
     }
 
-    std::size_t end = start;
-    while (end < commandLine.size()) {
-        while (end < commandLine.size() && !IsBlank(commandLine[end])) {
-            ++end;
-        }
-        const std::string path = InFolder(commandLine.substr(start, end - start), programFolder);
-        if (IsRegularFile(path)) {
-            return WithRest(path, commandLine.substr(end));
-        }
-        while (end < commandLine.size() && IsBlank(commandLine[end])) {
-            ++end;
-        }
+    const Found found = EncoderAt(commandLine, start, programs);
+    if (found.Length == 0) {
+        return {};
     }
-    return {};
+    return WithRest(found.Path, commandLine.substr(start + found.Length));
 }

@@ -83,11 +83,13 @@ bool StillActive(pid_t child, int& exitCode) {
 }  // namespace
 
 TAdvanceSystem::TAdvanceSystem(std::string commandLine, OutputHandler onOutput,
-                               std::string programFolder, AdvanceSystemTiming timing)
+                               EncoderPrograms programs, AdvanceSystemTiming timing,
+                               std::shared_ptr<TEncoderSessions> sessions)
     : CommandLine(std::move(commandLine)),
       OnOutput(std::move(onOutput)),
-      programFolder_(std::move(programFolder)),
-      timing_(timing) {}
+      programs_(std::move(programs)),
+      timing_(timing),
+      sessions_(std::move(sessions)) {}
 
 TAdvanceSystem::~TAdvanceSystem() {
     {
@@ -117,7 +119,7 @@ void TAdvanceSystem::Run() {
 }
 
 void TAdvanceSystem::Execute() {
-    const std::vector<std::string> arguments = ResolveEncoderArguments(CommandLine, programFolder_);
+    const std::vector<std::string> arguments = ResolveEncoderArguments(CommandLine, programs_);
     if (arguments.empty()) {
         return;
     }
@@ -133,8 +135,11 @@ void TAdvanceSystem::Execute() {
         return;
     }
 
-    const pid_t child = SpawnChild(arguments, programFolder_, input.Read, output.Write);
+    const pid_t child = SpawnChild(arguments, programs_.Folder, input.Read, output.Write);
     if (child > 0) {
+        if (sessions_) {
+            sessions_->Started(static_cast<std::uint32_t>(child));
+        }
         bool active = true;
         int exitCode = -1;
         while (active) {
@@ -151,6 +156,9 @@ void TAdvanceSystem::Execute() {
             }
         }
         exitCode_.store(exitCode);
+        if (sessions_) {
+            sessions_->Ended(static_cast<std::uint32_t>(child));
+        }
     }
 
     // Our copies of the child's ends stay open until here: its input never reports the end,

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "conversion/EncoderSessions.h"
+#include "platform/ProgramResolution.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,14 +24,17 @@ struct AdvanceSystemTiming {
 // newest piece of what the child writes (standard output and standard error, one pipe) to
 // `OnOutput`, on the worker thread, until the child has ended.
 //
-// The child runs in its own session without a terminal, with `programFolder` as its working
-// folder; its standard input is a pipe that stays open for as long as it runs.
+// Only an encoder of `programs` is started (see ResolveEncoderArguments). The child runs in its
+// own session without a terminal, with the program folder as its working folder; its standard
+// input is a pipe that stays open for as long as it runs. `sessions`, when given, is told of the
+// child when it has started and when it has been reaped.
 class TAdvanceSystem {
 public:
     using OutputHandler = std::function<void(const std::string&)>;
 
-    TAdvanceSystem(std::string commandLine, OutputHandler onOutput, std::string programFolder,
-                   AdvanceSystemTiming timing = {});
+    TAdvanceSystem(std::string commandLine, OutputHandler onOutput, EncoderPrograms programs,
+                   AdvanceSystemTiming timing = {},
+                   std::shared_ptr<TEncoderSessions> sessions = nullptr);
     // Waits until the run has finished; pauses still to come are cut short then.
     ~TAdvanceSystem();
 
@@ -50,8 +57,9 @@ private:
     void Run();
     void Pause(std::chrono::milliseconds length);
 
-    const std::string programFolder_;
+    const EncoderPrograms programs_;
     const AdvanceSystemTiming timing_;
+    const std::shared_ptr<TEncoderSessions> sessions_;
 
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -12,6 +12,10 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTimer>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -27,9 +31,39 @@
 #include "fakes/TempFolder.h"
 #include "platform/AvMediaProbe.h"
 
+extern char** environ;
+
 namespace fs = std::filesystem;
 
 namespace {
+
+// A program the user started by hand under the name of the window's encoder: a copy of the
+// system's sleep program that runs for a minute. The test ends it by its pid.
+class UsersProgram {
+public:
+    explicit UsersProgram(const std::string& path) {
+        fs::copy_file("/bin/sleep", path);
+        fs::permissions(path, fs::perms::owner_all);
+        std::string minute = "60";
+        std::string program = path;
+        char* argv[] = {program.data(), minute.data(), nullptr};
+        if (::posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, environ) != 0) pid_ = -1;
+    }
+    ~UsersProgram() {
+        if (pid_ <= 0 || ended_) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    bool Running() {
+        if (pid_ <= 0 || ended_) return false;
+        ended_ = ::waitpid(pid_, nullptr, WNOHANG) != 0;
+        return !ended_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool ended_ = false;
+};
 
 // Serves the event loop until `done` holds; false when `timeoutMs` passed first.
 bool ServeUntil(const std::function<bool()>& done, int timeoutMs) {
@@ -158,6 +192,10 @@ TEST_F(AppConvert, ThreeRowsWithTheMiddleUncheckedGiveTwoOutputsAndTheAfterJob) 
 }
 
 TEST_F(AppConvert, StopInTheMiddleOfARowEndsItsEncoderAndHoldsConvertBackUntilItHasEnded) {
+    // The user's own program of the encoder's name is neither waited for nor stopped.
+    TempFolder elsewhere;
+    UsersProgram users(elsewhere / test.program->Env().Naming.FavcName);
+    ASSERT_TRUE(users.Running());
     Add({"long.mp4", "one.mp4"});
     Main().chkShowOutputDirectory->setChecked(true);
     Main().chkShutdown->setChecked(true);
@@ -189,6 +227,7 @@ TEST_F(AppConvert, StopInTheMiddleOfARowEndsItsEncoderAndHoldsConvertBackUntilIt
     EXPECT_EQ(test.power.Requests, 0);
     EXPECT_TRUE(test.exit.Codes.empty());
     EXPECT_EQ(Dialog().lblPersent->text().toStdString(), "Current: 1, Total: ...");
+    EXPECT_TRUE(users.Running());
 }
 
 TEST_F(AppConvert, AClosedProgressDialogAsksAndKeepsTheAfterJob) {

@@ -19,8 +19,8 @@ public:
     void ReplaceRecLibrary(const std::string& source) const;
     void WriteConfig(const std::string& name, const std::string& bytes) const;
     std::string ReadConfig(const std::string& name) const;
-    // Copies the build's favc and ravc in under names of this folder's own, so that stopping a
-    // batch ends only the encoders this test started; the naming to give the program.
+    // Copies the build's favc and ravc in under names of this folder's own; the naming to give
+    // the program.
     TPathNaming InstallEncoders() const;
 
 private:

@@ -190,7 +190,7 @@ TEST_F(ConversionBatch, EveryRowLogsOneParameterLineWhateverItsName) {
 
 TEST_F(ConversionBatch, WaitsWhileAnyEncoderRunsAndUntilTheRunHasEnded) {
     AddRow("a.avi");
-    table.Add(77, "FAVC");  // somebody else's encoder, named in capitals
+    table.Add(77, "FAVC");  // a second encoder process of the batch's table, named in capitals
     runner.finished = false;
     batch.btnConvertClick();
     FinishCurrentEncoder(6);
@@ -420,15 +420,35 @@ TEST_F(ConversionBatch, StopperFindsAndEndsProcessesByName) {
     EXPECT_FALSE(table.Has(12));
 }
 
-TEST_F(ConversionBatch, StopperGivesUpOnAProcessThatWillNotEnd) {
+TEST_F(ConversionBatch, StopperGivesUpOnAProcessThatWillNotEndAndSaysSo) {
+    struct Case {
+        int bound;       // milliseconds
+        size_t requests;
+        std::int64_t gaveUpAt;
+    };
+    const std::vector<Case> cases = {
+        {TEncoderStopper::kGiveUpMilliseconds, 50, 5000},
+        {250, 3, 300},
+        {100, 1, 100},
+        {0, 1, 100},
+    };
     table.Add(20, "ravc");
     table.refuseToEnd = {20};
-    bool done = false;
-    stopper.StopEncoder("/prog/ravc", [&] { done = true; });
-    scheduler.RunUntilIdle();
-    EXPECT_TRUE(done);
-    EXPECT_EQ(table.terminated.size(), size_t(TEncoderStopper::kMaxPasses));
-    EXPECT_EQ(scheduler.now, TEncoderStopper::kMaxPasses * TEncoderStopper::kPassMilliseconds);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bound);
+        TEncoderStopper bounded(sys, rig.appFunc, scheduler, NativeNaming(), c.bound);
+        table.terminated.clear();
+        const int errorsBefore = Count("Terminate process error.");
+        const std::int64_t started = scheduler.now;
+        bool done = false;
+        bounded.StopEncoder("/prog/ravc", [&] { done = true; });
+        scheduler.RunUntilIdle();
+        EXPECT_TRUE(done);
+        EXPECT_EQ(table.terminated.size(), c.requests);
+        EXPECT_EQ(scheduler.now - started, c.gaveUpAt);
+        EXPECT_EQ(Count("Terminate process error."), errorsBefore + 1);
+    }
+    EXPECT_TRUE(table.Has(20));
 }
 
 }  // namespace

@@ -233,4 +233,31 @@ TEST_F(ConversionNativeNaming, ScriptAndLogInTheProgramFolder) {
               "Dunmarrow 2024-05-14 09:05:07|Output directory " + tmp.Slash() + "out/\r\n");
 }
 
+// The script names the source on one line whatever its path holds: a path with a CR or an LF
+// is written as an escaped string, every other path exactly as before.
+TEST_F(ConversionNativeNaming, ScriptStaysOneLineForPathsWithLineBreaks) {
+    struct Case {
+        std::string name;      // of the source file in src/
+        std::string argument;  // the script's first argument; "@" stands for the src folder
+    };
+    const std::string tail = ", fps=29.9700898503294, convertfps=true)\n";
+    const std::vector<Case> cases = {
+        {"plain.rm", "\"@/plain.rm\""},
+        {"say \"hi\" \\n.rm", "\"@/say \"hi\" \\n.rm\""},
+        {"tab\there.rmvb", "\"@/tab\there.rmvb\""},
+        {"line\nbreak.rm", "e\"@/line\\nbreak.rm\""},
+        {"cr\rlf\r\n.rmvb", "e\"@/cr\\rlf\\r\\n.rmvb\""},
+        {"\n\"quoted\\\" \\n.rm", "e\"@/\\n\\\"quoted\\\\\\\" \\\\n.rm\""},
+    };
+    rig.sel.outputType.SetItemIndex(0);
+    for (const Case& c : cases) {
+        const std::string src = AddSource(c.name);
+        rig.proc.BuildConvertParameter(src);
+        std::string argument = c.argument;
+        argument.replace(argument.find('@'), 1, tmp / "src");
+        EXPECT_EQ(TempFolder::Read(tmp / "prog/VideoFile.avs"), "DirectShowSource(" + argument + tail)
+            << c.name;
+    }
+}
+
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include "EncoderTestSupport.h"
 
+#include "conversion/CommandLineQuoting.h"
+#include "fakes/ConversionRig.h"
+#include "storage/FileSystem.h"
+
 #include <gtest/gtest.h>
 
 using namespace encoder_test;
@@ -94,6 +98,30 @@ TEST(EncoderRavc, AnythingElseIsRefused) {
     r = RunCommandLine(BuildCommandLine(kRavc, dir / "none.avs", FragmentsForType(0), out));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_FALSE(FileExists(out));
+}
+
+// A RealMedia source whose name holds line breaks: the program writes the script and the
+// command line, and ravc reads the source back whole from the script.
+TEST(EncoderRavc, SourceWithLineBreaksThroughTheProgramsScript) {
+    TempDir dir;
+    const std::string source = dir / "line\nbreak\r\n\"show\".rm";
+    WriteFile(source, ReadFile(Fixture("clip.rm")));
+    ConversionRig rig(dir.path() + "/", NativeNaming(), DefaultFileSystem(), dir / "out");
+    rig.list.AddFile(source, "00:00:04", "00:00:01", "00:00:03");
+    rig.sel.outputType.SetItemIndex(4);  // MP3
+    rig.proc.ApplyQualityProfile();
+    const std::string line = rig.proc.BuildConvertParameter(source);
+
+    // The program's ravc is the build's, run with the arguments the line gives it.
+    std::vector<std::string> args = SplitCommandLine(line);
+    ASSERT_FALSE(args.empty());
+    EXPECT_EQ(args.front(), dir / "ravc");
+    args.erase(args.begin());
+    const RunResult r = RunProgram(kRavc, args);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string out = dir / "out/line\nbreak\r\n\"show\".mp3";
+    EXPECT_EQ(rig.proc.OutputFile, out);
+    EXPECT_NEAR(DecodedAudioSeconds(out), 2.0, 0.1);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "encoder/AvsScript.h"
 
+#include "conversion/ScriptLine.h"
+
 #include <gtest/gtest.h>
 
 using namespace kestrava::encoder;
@@ -46,6 +48,59 @@ TEST(EncoderScript, AnythingElseIsRefused) {
         "DirectShowSource(\"a.rm\", fps=29.97, convertfps=true\r\n",
         "DirectShowSource(\"\"" + kTail + "\r\n",
         std::string("\x2E\x52\x4D\x46\0\0\0\x12", 8),
+    };
+    for (const auto& text : bad)
+        EXPECT_THROW(ParseDirectShowScript(text), UsageError) << text;
+}
+
+// A line as long as the largest script ravc reads, made of quotes and commas: a path of them
+// is read whole, and a line without the named arguments is refused.
+TEST(EncoderScript, LongLinesOfQuotesAndCommas) {
+    std::string path;
+    while (path.size() < 60000)
+        path += "\",";
+    EXPECT_EQ(ParseDirectShowScript("DirectShowSource(\"" + path + "\"" + kTail + "\r\n").path, path);
+    for (const std::string& line : {"DirectShowSource(\"" + path + ")\r\n",
+                                    "DirectShowSource(\"" + path + "\", fps=25, fps=25)\r\n"}) {
+        try {
+            ParseDirectShowScript(line);
+            ADD_FAILURE() << "read";
+        } catch (const UsageError& e) {
+            EXPECT_NE(std::string(e.what()).find("the script is not a DirectShowSource"), std::string::npos);
+        }
+    }
+}
+
+// Every path the program writes into the script is read back as it was, line breaks included.
+TEST(EncoderScript, PathsAsTheProgramWritesThem) {
+    const std::string paths[] = {
+        "/v/show.rmvb",
+        "/tmp/say \"hi\".rm",
+        "/tmp/back\\slash\\n\\.rm",
+        "/tmp/line\nbreak.rm",
+        "/tmp/cr\rlf\r\n.rmvb",
+        "\n\"quoted\\\" \\n, fps=1\".rm",
+        "/tmp/e\"\n.rm",
+        "/tmp/trailing backslash\\\n",
+    };
+    for (const std::string& path : paths) {
+        for (const char* end : {"\r\n", "\n"}) {
+            const std::string script = DirectShowSourceLine(path) + end;
+            const auto source = ParseDirectShowScript(script);
+            EXPECT_EQ(source.path, path) << script;
+            EXPECT_EQ(source.frameRate, (Rational{30000, 1001})) << script;
+        }
+    }
+}
+
+TEST(EncoderScript, BrokenEscapedStringsAreRefused) {
+    const std::string bad[] = {
+        "DirectShowSource(e\"/tmp/a\\tb.rm\"" + kTail + "\r\n",
+        "DirectShowSource(e\"/tmp/a.rm" + kTail + "\r\n",
+        "DirectShowSource(e\"/tmp/a.rm\\\"" + kTail + "\r\n",
+        "DirectShowSource(e\"\"" + kTail + "\r\n",
+        "DirectShowSource(e\"/tmp/a.rm\" x" + kTail + "\r\n",
+        "DirectShowSource(e/tmp/a.rm" + kTail + "\r\n",
     };
     for (const auto& text : bad)
         EXPECT_THROW(ParseDirectShowScript(text), UsageError) << text;

@@ -11,6 +11,7 @@ extern "C" {
 #include <string>
 
 #include "conversion/BatchConversion.h"
+#include "conversion/OwnProcessTable.h"
 #include "fakes/ConversionRig.h"
 #include "fakes/MemoryCheckBox.h"
 #include "fakes/MemoryProgressBar.h"
@@ -19,6 +20,7 @@ extern "C" {
 #include "platform/PosixEncoderRunner.h"
 #include "platform/ProcProcessTable.h"
 #include "platform/RealTimeLoop.h"
+#include "platform/TestBatch.h"
 #include "platform/TestFolder.h"
 #include "media/TimeCode.h"
 
@@ -26,31 +28,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-class ShownWindows : public IBatchWindows {
-public:
-    explicit ShownWindows(TConvertingProgress& progress) : progress_(progress) {}
-    void ShowProgressDialog() override {
-        if (!shown) progress_.FormShow();
-        shown = true;
-    }
-    void HideProgressDialog() override { shown = false; }
-    void SetMainWindowEnabled(bool enabled) override { mainEnabled = enabled; }
-    bool shown = false;
-    bool mainEnabled = true;
-
-private:
-    TConvertingProgress& progress_;
-};
-
-class RecordingAfterJob : public IAfterJob {
-public:
-    void OpenFolder(const std::string& folder) override { opened.push_back(folder); }
-    void ShutdownComputer() override { ++powerOffs; }
-    void EndProgram() override { ++ends; }
-    std::vector<std::string> opened;
-    int powerOffs = 0, ends = 0;
-};
 
 // Codec names of an output's streams, in stream order, and its duration in seconds.
 struct Probed {
@@ -77,10 +54,9 @@ TEST(PlatformBatchIntegration, ConvertsTwoClipsToMp4AndThenToMp3) {
     TestFolder folder("kestrava batch");
     const fs::path program = folder.MakeFolder("Program Folder");
     fs::create_directories(program / "Config");
-    // The real encoder under a name of this test's own, so that encoders of other tests
-    // running at the same time do not keep this batch waiting.
-    TPathNaming naming = NativeNaming();
-    naming.FavcName = UniqueProgramName("favc");
+    // The real encoder under its own name: encoders of other tests running at the same time
+    // are not this batch's to wait for.
+    const TPathNaming naming = NativeNaming();
     fs::copy_file(KESTRAVA_FAVC, program / naming.FavcName);
     fs::permissions(program / naming.FavcName, fs::perms::owner_all);
 
@@ -108,8 +84,9 @@ TEST(PlatformBatchIntegration, ConvertsTwoClipsToMp4AndThenToMp3) {
     TConvertingProgress progress(rig.proc,
                                  TProgressView{fileBar, totalBar, counter, info, fileName, status});
     auto loop = std::make_shared<RealTimeLoop>();
-    PosixEncoderRunner runner(loop, program.string());
-    ProcProcessTable table;
+    PosixEncoderRunner runner(loop, {program.string(), {naming.FavcName, naming.RavcName}});
+    ProcProcessTable all;
+    TOwnProcessTable table(all, runner.Sessions());
     TSysFunc sys(table);
     TEncoderStopper stopper(sys, rig.appFunc, *loop, naming);
     RecordingMessageBoxes boxes;

@@ -1,6 +1,8 @@
 #include "platform/PosixEncoderRunner.h"
 
 #include "conversion/CommandLineQuoting.h"
+#include "conversion/OwnProcessTable.h"
+#include "platform/ProcProcessTable.h"
 #include "platform/TestFolder.h"
 #include "platform/TestPosters.h"
 
@@ -56,13 +58,14 @@ protected:
           favc_(folder_.CopyHelper("Program Files/Kestrava Dir/favc")) {}
 
     std::string Line(const std::string& arguments) const { return favc_.string() + " " + arguments; }
+    EncoderPrograms Programs() const { return {programFolder_.string(), {"favc", "ravc"}}; }
 
     // Runs a line to its end on a bare worker, whose handler is called on the worker thread
     // right away; the pieces seen.
     std::vector<std::string> RunToEnd(const std::string& line, AdvanceSystemTiming timing = kQuick) {
         Recorder recorder;
         {
-            TAdvanceSystem system(line, recorder.Callback(), programFolder_.string(), timing);
+            TAdvanceSystem system(line, recorder.Callback(), Programs(), timing);
             system.Resume();
         }  // waits for the run to finish
         return recorder.Pieces();
@@ -86,7 +89,7 @@ TEST_F(PlatformEncoderRunner, UnstartableLineFinishesAtOnceWithoutCallback) {
     for (const auto& [name, line] : lines) {
         auto poster = std::make_shared<QueuePoster>();
         Recorder recorder;
-        PosixEncoderRunner runner(poster, programFolder_.string());
+        PosixEncoderRunner runner(poster, Programs());
         const auto started = Clock::now();
         runner.Start(line, recorder.Callback()).reset();
         EXPECT_LT(Clock::now() - started, 300ms) << name;
@@ -127,7 +130,7 @@ TEST_F(PlatformEncoderRunner, OnlyTheNewestChunkOfWhatWaitsIsHandedOver) {
 TEST_F(PlatformEncoderRunner, PiecesReachTheCallbackInOrderThroughThePoster) {
     auto poster = std::make_shared<QueuePoster>();
     Recorder recorder;
-    PosixEncoderRunner runner(poster, programFolder_.string(), kQuick);
+    PosixEncoderRunner runner(poster, Programs(), kQuick);
     auto run = runner.Start(Line("status 6 120"), recorder.Callback());
 
     // Serve the queue as the GUI thread would until the last status line has come.
@@ -162,7 +165,7 @@ TEST_F(PlatformEncoderRunner, PiecesReachTheCallbackInOrderThroughThePoster) {
 TEST_F(PlatformEncoderRunner, DestroyingAfterTheChildEndedIsQuickAndDropsQueuedPieces) {
     auto poster = std::make_shared<QueuePoster>();
     Recorder recorder;
-    PosixEncoderRunner runner(poster, programFolder_.string());  // the real 500 ms pause
+    PosixEncoderRunner runner(poster, Programs());  // the real 500 ms pause
     auto run = runner.Start(Line("status 2 0"), recorder.Callback());
 
     const auto until = Clock::now() + 3s;
@@ -181,7 +184,7 @@ TEST_F(PlatformEncoderRunner, DestroyingAfterTheChildEndedIsQuickAndDropsQueuedP
 }
 
 TEST_F(PlatformEncoderRunner, DestroyingWaitsForTheChildToEnd) {
-    PosixEncoderRunner runner(std::make_shared<InlinePoster>(), programFolder_.string(), kQuick);
+    PosixEncoderRunner runner(std::make_shared<InlinePoster>(), Programs(), kQuick);
     Recorder recorder;
     const auto started = Clock::now();
     runner.Start(Line("silent 700"), recorder.Callback()).reset();
@@ -191,7 +194,7 @@ TEST_F(PlatformEncoderRunner, DestroyingWaitsForTheChildToEnd) {
 }
 
 TEST_F(PlatformEncoderRunner, FinishedTellsWhenTheRunHasEnded) {
-    PosixEncoderRunner runner(std::make_shared<QueuePoster>(), programFolder_.string(), kQuick);
+    PosixEncoderRunner runner(std::make_shared<QueuePoster>(), Programs(), kQuick);
     Recorder recorder;
 
     auto unstartable = runner.Start((programFolder_ / "missing").string(), recorder.Callback());
@@ -217,7 +220,7 @@ TEST_F(PlatformEncoderRunner, ExitCodeIsTheChildsOrNoneForALineThatDidNotStart) 
         {(programFolder_ / "missing").string() + " -y", IEncoderRun::kNoExitCode},
         {"", IEncoderRun::kNoExitCode},
     };
-    PosixEncoderRunner runner(std::make_shared<QueuePoster>(), programFolder_.string(), kQuick);
+    PosixEncoderRunner runner(std::make_shared<QueuePoster>(), Programs(), kQuick);
     for (const auto& [line, expected] : cases) {
         Recorder recorder;
         auto run = runner.Start(line, recorder.Callback());
@@ -272,6 +275,54 @@ TEST_F(PlatformEncoderRunner, ChildLeadsItsOwnSessionWithoutTerminalOrOurDescrip
     const auto pieces = RunToEnd(Line("identity"));
     ::close(leaky);
     EXPECT_EQ(pieces, std::vector<std::string>{"session-leader=1 terminal=0 extra-fds=0\n"});
+}
+
+// A program folder whose path holds blanks, with executables named after each part of it that
+// ends before a blank: each writes a marker file when it runs.
+TEST_F(PlatformEncoderRunner, OnlyOurEncoderRunsWhateverNamesAPartOfItsFolder) {
+    const fs::path marker = folder_.Path() / "decoy-ran";
+    const std::string decoy = "#!/bin/sh\necho \"$0\" >> '" + marker.string() + "'\n";
+    for (const char* part : {"Program", "Program Files/Kestrava"}) {
+        const fs::path path = folder_.WriteFile(part, decoy);
+        fs::permissions(path, fs::perms::owner_all);
+    }
+    const std::vector<std::string> arguments = {"-y", "-i", "in put.avi", "out.mp4"};
+    std::string line = Line("echo");
+    for (const auto& argument : arguments) line += " " + QuoteArgument(argument);
+    RunToEnd(line);
+
+    EXPECT_FALSE(fs::exists(marker)) << "a decoy ran";
+    std::ifstream in(programFolder_ / "args.txt", std::ios::binary);
+    ASSERT_TRUE(in) << "our encoder did not run";
+    const std::string report{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(report.find(favc_.string() + '\0' + "-y" + '\0'), std::string::npos) << report;
+}
+
+// The runner's children are its own until they are gone; nothing else is.
+TEST_F(PlatformEncoderRunner, ItsChildrenAreListedAsItsOwnWhileTheyRun) {
+    PosixEncoderRunner runner(std::make_shared<QueuePoster>(), Programs(), kQuick);
+    ProcProcessTable all;
+    TOwnProcessTable own(all, runner.Sessions());
+    EXPECT_TRUE(own.Snapshot().empty());
+
+    Recorder recorder;
+    auto run = runner.Start(Line("sleep 400"), recorder.Callback());
+    std::vector<IProcessTable::Entry> listed;
+    const auto until = Clock::now() + 3s;
+    while (listed.empty() && Clock::now() < until) {
+        listed = own.Snapshot();
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].ExePath, favc_.string());
+    EXPECT_EQ(listed[0].Session, listed[0].Pid);
+    // The test program itself, and everything else of the user's, is not the runner's.
+    EXPECT_FALSE(runner.Sessions()->Contains(static_cast<std::uint32_t>(::getsid(0))));
+
+    while (!run->Finished() && Clock::now() < until) std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(run->Finished());
+    EXPECT_TRUE(own.Snapshot().empty());
+    EXPECT_FALSE(runner.Sessions()->Contains(listed[0].Pid));
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ TEST(PlatformProcessTable, ListsAStartedProgramWithItsFullName) {
     ASSERT_TRUE(entry.has_value());
     EXPECT_EQ(entry->ExeName, name);
     EXPECT_EQ(entry->ExePath, program.string());
+    EXPECT_EQ(entry->Session, static_cast<std::uint32_t>(::getsid(child.Pid())));
 
     for (std::size_t i = 1; i < entries.size(); ++i) {
         EXPECT_LT(entries[i - 1].Pid, entries[i].Pid);
@@ -152,6 +153,7 @@ TEST(PlatformProcStat, ParsesNamesWithBlanksAndParentheses) {
     ASSERT_TRUE(stat.has_value());
     EXPECT_EQ(stat->State, 'S');
     EXPECT_EQ(stat->Flags, 4194560u);
+    EXPECT_EQ(stat->Session, 3u);
     EXPECT_EQ(stat->StartTime, 987654u);
 
     EXPECT_FALSE(ParseProcStat("42 (short) Z 1 2").has_value());

@@ -13,14 +13,16 @@
 #include "platform/Poster.h"
 
 // The GUI thread's loop for tests without a window: real timers and tasks posted from other
-// threads, all run on the thread that calls RunUntil.
+// threads, all run on the thread that calls RunUntil. Timers last their length divided by
+// `Divisor`, so that a test can keep the program's waits in proportion but short.
 class RealTimeLoop : public IScheduler, public IPoster {
 public:
     using Clock = std::chrono::steady_clock;
 
     void After(int milliseconds, std::function<void()> task) override {
         std::lock_guard lock(mutex_);
-        timers_.emplace(std::make_pair(Clock::now() + std::chrono::milliseconds(milliseconds),
+        timers_.emplace(std::make_pair(Clock::now() +
+                                           std::chrono::milliseconds(milliseconds / Divisor),
                                        seq_++),
                         std::move(task));
         changed_.notify_all();
@@ -66,6 +68,7 @@ public:
     }
 
     Clock::duration longestTask{};
+    int Divisor = 1;
 
 private:
     std::mutex mutex_;

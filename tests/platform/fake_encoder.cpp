@@ -15,11 +15,16 @@
 //   ignore-term MS                 ignores SIGTERM, prints "ready", then waits MS
 //   finish-on-term MS              prints "ready"; the first SIGTERM lets it finish its file
 //                                  for MS and exit 0, a second one ends it at once with 9
+//   -y -i INPUT ... [-t S] ... OUT an encoder's command line: prints a banner and a status line
+//                                  per tenth while it copies INPUT to OUT in ten pieces spread
+//                                  over S seconds (1 when not given); the file is whole only
+//                                  when it was not stopped
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -165,6 +170,40 @@ int FinishOnTerm(int argc, char** argv) {
     return 0;
 }
 
+std::string ReadWhole(const char* path) {
+    std::string data;
+    const int file = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (file < 0) return data;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(file, buffer, sizeof buffer)) > 0;)
+        data.append(buffer, static_cast<std::size_t>(got));
+    ::close(file);
+    return data;
+}
+
+int Encode(int argc, char** argv) {
+    const char* input = nullptr;
+    double seconds = 1;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "-i") == 0) input = argv[i + 1];
+        if (std::strcmp(argv[i], "-t") == 0) seconds = std::strtod(argv[i + 1], nullptr);
+    }
+    if (input == nullptr || argc < 4) return 2;
+    const std::string data = ReadWhole(input);
+    const int out = ::open(argv[argc - 1], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) return 2;
+    Say("fake encoder version 1.0, for tests\n");
+    const std::size_t piece = (data.size() + 9) / 10;
+    for (int i = 0; i < 10; ++i) {
+        SleepMs(static_cast<long>(seconds * 100));
+        const std::size_t from = std::min(data.size(), piece * static_cast<std::size_t>(i));
+        WriteAll(out, data.data() + from, std::min(piece, data.size() - from));
+        Say("frame=" + std::to_string(i) + " q=2.0 size=1kB time=" + std::to_string(i) +
+            ".00 bitrate=1\n");
+    }
+    return ::close(out) == 0 ? 0 : 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -180,6 +219,7 @@ int main(int argc, char** argv) {
     if (mode == "stdin") return Stdin();
     if (mode == "identity") return Identity();
     if (mode == "finish-on-term") return FinishOnTerm(argc, argv);
+    if (mode == "-y") return Encode(argc, argv);
     if (mode == "sleep" || mode == "ignore-term") {
         if (mode == "ignore-term" && std::signal(SIGTERM, SIG_IGN) == SIG_ERR) {
             return 2;
