@@ -196,7 +196,6 @@ void TFrmMainForm::BuildControls() {
     Splitter2->setGeometry(240, 0, 19, 19);
     Panel3 = new TPictureStrip(Panel1, "Panel3", outer);
     Panel3->setGeometry(259, 0, 1, 19);
-    // The strips' presses reach the window through its application-wide event filter.
 
     btnPlay = new TBitmapButton(this, "btnPlay", "play", {20, 261, 20, 20}, "Ctrl + P");
     btnPause = new TBitmapButton(this, "btnPause", "pause", {44, 261, 20, 20}, "Ctrl + U");
@@ -283,6 +282,11 @@ void TFrmMainForm::ConnectHandlers() {
             if (segmentBar_->DragEndMarkerTo(left)) Splitter2Moved();
         });
     };
+    Panel2->MouseDown = [this](const MouseState& mouse) { Run([&] { Panel2MouseDown(mouse); }); };
+    Panel3->MouseDown = [this](const MouseState& mouse) { Run([&] { Panel3MouseDown(mouse); }); };
+    Panel4->MouseDown = [this](const MouseState& mouse) { Run([&] { Panel4MouseDown(mouse); }); };
+    grid_->KeyDown = [this](int key) { Run([&] { dxTreeSourceFileInfoKeyDown(key); }); };
+    grid_->KeyUp = [this] { Run([&] { dxTreeSourceFileInfoKeyUp(); }); };
     grid_->StartTimeChanged = [this] { Run([&] { dxtrlSourceFileStartTimeChange(); }); };
     grid_->EditEnded = [this] { Run([&] { dxTreeSourceFileInfoEdited(); }); };
     grid_->DragEnded = [this](bool overGrid) { Run([&] { dxTreeSourceFileInfoEndDrag(overGrid); }); };
@@ -349,6 +353,7 @@ bool TFrmMainForm::IsKeyPreviewTarget(QObject* receiver) const {
     return focused != nullptr ? widget == focused : widget == this;
 }
 
+// Application-wide: the key preview, and the window drag by the background picture and the title.
 bool TFrmMainForm::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::KeyPress:
@@ -356,22 +361,9 @@ bool TFrmMainForm::eventFilter(QObject* watched, QEvent* event) {
                 const auto* key = static_cast<QKeyEvent*>(event);
                 Run([&] { FormKeyDown(key->key(), key->modifiers()); });
             }
-            // The application-wide filter sees the grid's keys too.
-            if (watched == &grid_->View()) {
-                const int key = static_cast<QKeyEvent*>(event)->key();
-                Run([&] { dxTreeSourceFileInfoKeyDown(key); });
-            }
             return false;  // the focused control receives the key as well
-        case QEvent::KeyRelease:
-            if (watched == &grid_->View()) Run([&] { dxTreeSourceFileInfoKeyUp(); });
-            return false;
-        case QEvent::MouseButtonDblClick:
         case QEvent::MouseButtonPress:
-            if (watched == Panel2 || watched == Panel3 || watched == Panel4) {
-                StripMouseDown(watched, *static_cast<QMouseEvent*>(event));
-                break;
-            }
-            if (event->type() == QEvent::MouseButtonPress && watched == rzfrmshpfrmConverter) {
+            if (watched == rzfrmshpfrmConverter) {
                 StartWindowDrag(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
                 return true;
             }
@@ -397,32 +389,6 @@ bool TFrmMainForm::eventFilter(QObject* watched, QEvent* event) {
             break;
     }
     return QWidget::eventFilter(watched, event);
-}
-
-namespace {
-
-// The modifier state reported with a press: the pressed button, the buttons held, the keys and
-// the double-click flag.
-MouseState MouseStateOf(const QMouseEvent& event) {
-    MouseState state;
-    const Qt::MouseButtons held = event.buttons() | event.button();
-    state.leftButton = event.button() == Qt::LeftButton;
-    state.rightButton = (held & Qt::RightButton) != 0;
-    state.middleButton = (held & Qt::MiddleButton) != 0;
-    state.ctrl = (event.modifiers() & Qt::ControlModifier) != 0;
-    state.shift = (event.modifiers() & Qt::ShiftModifier) != 0;
-    state.alt = (event.modifiers() & Qt::AltModifier) != 0;
-    state.doubleClick = event.type() == QEvent::MouseButtonDblClick;
-    return state;
-}
-
-}  // namespace
-
-void TFrmMainForm::StripMouseDown(QObject* strip, const QMouseEvent& event) {
-    const MouseState mouse = MouseStateOf(event);
-    if (strip == Panel2) Run([&] { Panel2MouseDown(mouse); });
-    if (strip == Panel3) Run([&] { Panel3MouseDown(mouse); });
-    if (strip == Panel4) Run([&] { Panel4MouseDown(mouse); });
 }
 
 void TFrmMainForm::StartWindowDrag(const QPoint& globalPos) {

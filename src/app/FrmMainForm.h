@@ -19,7 +19,6 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QMouseEvent;
 class QPushButton;
 class QTimer;
 class IMediaGraph;
@@ -127,11 +126,11 @@ public:
     QCheckBox* chkShowOutputDirectory;
     QLabel* Label2;
     QWidget* Panel1;
-    QWidget* Panel2;
+    TPictureStrip* Panel2;
     TMarker* Splitter1;
-    QWidget* Panel4;
+    TPictureStrip* Panel4;
     TMarker* Splitter2;
-    QWidget* Panel3;
+    TPictureStrip* Panel3;
     QLabel* imgL;
     QLabel* imgR;
     TBitmapButton* btnPlay;
@@ -178,7 +177,6 @@ private:
     void BuildControls();
     void ConnectHandlers();
     void StartWindowDrag(const QPoint& globalPos);
-    void StripMouseDown(QObject* strip, const QMouseEvent& event);
     bool IsKeyPreviewTarget(QObject* receiver) const;
 
     TProgram& program_;

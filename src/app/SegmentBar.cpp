@@ -17,6 +17,36 @@ void TPictureStrip::paintEvent(QPaintEvent*) {
     painter.drawPixmap(rect(), picture_);
 }
 
+namespace {
+
+// The modifier state reported with a press: the pressed button, the buttons held, the keys and
+// the double-click flag.
+MouseState MouseStateOf(const QMouseEvent& event) {
+    MouseState state;
+    const Qt::MouseButtons held = event.buttons() | event.button();
+    state.leftButton = event.button() == Qt::LeftButton;
+    state.rightButton = (held & Qt::RightButton) != 0;
+    state.middleButton = (held & Qt::MiddleButton) != 0;
+    state.ctrl = (event.modifiers() & Qt::ControlModifier) != 0;
+    state.shift = (event.modifiers() & Qt::ShiftModifier) != 0;
+    state.alt = (event.modifiers() & Qt::AltModifier) != 0;
+    state.doubleClick = event.type() == QEvent::MouseButtonDblClick;
+    return state;
+}
+
+}  // namespace
+
+void TPictureStrip::mousePressEvent(QMouseEvent* event) {
+    if (MouseDown) MouseDown(MouseStateOf(*event));
+    QWidget::mousePressEvent(event);
+}
+
+void TPictureStrip::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (MouseDown) MouseDown(MouseStateOf(*event));
+    // What QWidget's own double click does, without reporting the press a second time.
+    QWidget::mousePressEvent(event);
+}
+
 TMarker::TMarker(QWidget* parent, const char* name, const QLabel& glyph)
     : QWidget(parent), glyph_(glyph) {
     setObjectName(name);

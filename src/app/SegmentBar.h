@@ -6,15 +6,23 @@
 #include <QWidget>
 #include <functional>
 
+#include "media/SegmentMarkers.h"
+
 class QLabel;
 
-// A strip of the marker bar: its picture stretched over the whole widget.
+// A strip of the marker bar: its picture stretched over the whole widget. Each press of a mouse
+// button on it, double clicks included, is reported with the modifier state of the press; the
+// press then goes on to the bar as before.
 class TPictureStrip : public QWidget {
 public:
     TPictureStrip(QWidget* parent, const char* name, const QPixmap& picture);
 
+    std::function<void(const MouseState& mouse)> MouseDown;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     QPixmap picture_;

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QMimeData>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -56,6 +57,16 @@ public:
     }
 
 protected:
+    // Seen before the view acts on them, as the keys of a control are.
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && grid_.KeyDown) {
+            grid_.KeyDown(static_cast<QKeyEvent*>(event)->key());
+        } else if (event->type() == QEvent::KeyRelease && grid_.KeyUp) {
+            grid_.KeyUp();
+        }
+        return QTreeView::event(event);
+    }
+
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override {
         QTreeView::closeEditor(editor, hint);
         grid_.OnEditorClosed();

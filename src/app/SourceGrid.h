@@ -62,6 +62,10 @@ public:
     // A drag of rows that began in the grid ended: dropped on the grid itself or not (on another
     // control, which takes no drop, or outside the program).
     std::function<void(bool overGrid)> DragEnded;
+    // A key was pressed or released in the grid (the grid moves its selection for the key
+    // afterwards). Every key the grid receives is reported, also one it passes on.
+    std::function<void(int key)> KeyDown;
+    std::function<void()> KeyUp;
     // Where the drop of such a drag went (null: nowhere in the program).
     void EndDrag(QObject* target);
     // Runs `action` without reporting the edits that end inside it.

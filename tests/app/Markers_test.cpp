@@ -201,6 +201,27 @@ TEST_F(AppMarkers, AClickOnAnOuterStripNudgesItsMarkerByTheModifiersStep) {
     }
 }
 
+TEST_F(AppMarkers, TheBarOfADisabledWindowTakesNoClickOrDrag) {
+    // A batch keeps the window disabled: the rows still to convert keep their segments.
+    AddRow("/clips/one.mp4", "00:01:40", "00:00:25", "00:01:15");
+    ClickCell(0, colFileName);
+    ASSERT_EQ(LeftStrip(), 56);
+    ASSERT_EQ(RightStrip(), 56);
+    Main().setEnabled(false);
+    for (QWidget* strip : {static_cast<QWidget*>(Main().Panel2), static_cast<QWidget*>(Main().Panel3)}) {
+        SCOPED_TRACE(strip->objectName().toStdString());
+        QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(strip->width() / 2, 9));
+        QTest::mouseDClick(strip, Qt::LeftButton, {}, QPoint(strip->width() / 2, 9));
+    }
+    DragMarker(Main().Splitter1, 30);
+    DragMarker(Main().Splitter2, -30);
+    Main().setEnabled(true);
+    EXPECT_EQ(LeftStrip(), 56);
+    EXPECT_EQ(RightStrip(), 56);
+    EXPECT_EQ(Cell(0, colStartTime), "00:00:25");
+    EXPECT_EQ(Cell(0, colEndTime), "00:01:15");
+}
+
 TEST_F(AppMarkers, TheMarkersPaintTheirGlyphsWithBlackInTheButtonColour) {
     QPixmap glyph(17, 19);
     glyph.fill(Qt::black);
