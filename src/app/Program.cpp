@@ -22,6 +22,7 @@
 #include "conversion/CommonLib.h"
 #include "conversion/ConvertingProgress.h"
 #include "conversion/CustomProc.h"
+#include "platform/AvMediaInspector.h"
 #include "platform/PosixEncoderRunner.h"
 #include "platform/ProcProcessTable.h"
 #include "profiles/OptionsDialogLogic.h"
@@ -125,6 +126,8 @@ void TProgram::CreateBatch() {
         *customProc_, *convertingProgress_, frmConverting_->FileBar(), *runner_, *sysFunc_,
         *stopper_, *eventLoop_, *env_.Boxes, *batchWindows_, *afterJob_,
         main.ShowOutputDirectoryBox(), main.ShutdownBox()});
+    outputInspector_ = std::make_unique<AvMediaInspector>();
+    batch_->SetOutputInspector(outputInspector_.get());
 }
 
 void TProgram::CreateFuncObjects() {
