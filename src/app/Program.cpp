@@ -23,6 +23,7 @@
 #include "conversion/ConvertingProgress.h"
 #include "conversion/CustomProc.h"
 #include "conversion/OwnProcessTable.h"
+#include "platform/AvMediaInspector.h"
 #include "platform/PosixEncoderRunner.h"
 #include "platform/ProcProcessTable.h"
 #include "profiles/OptionsDialogLogic.h"
@@ -130,6 +131,8 @@ void TProgram::CreateBatch() {
         *customProc_, *convertingProgress_, frmConverting_->FileBar(), *runner_, *sysFunc_,
         *stopper_, *eventLoop_, *env_.Boxes, *batchWindows_, *afterJob_,
         main.ShowOutputDirectoryBox(), main.ShutdownBox()});
+    outputInspector_ = std::make_unique<AvMediaInspector>();
+    batch_->SetOutputInspector(outputInspector_.get());
 }
 
 void TProgram::CreateFuncObjects() {

@@ -11,6 +11,7 @@ class QObject;
 class QWidget;
 class QtEventLoop;
 class IEncoderRunner;
+class IMediaInspector;
 class IProcessTable;
 class TAfterJob;
 class TAppFunc;
@@ -107,6 +108,7 @@ private:
     std::unique_ptr<TBatchWindows> batchWindows_;
     std::unique_ptr<TAfterJob> afterJob_;
     std::unique_ptr<TBatchConversion> batch_;
+    std::unique_ptr<IMediaInspector> outputInspector_;
 
     TRecSoftInfo recSoftInfo_;
     bool terminateRequested_ = false;

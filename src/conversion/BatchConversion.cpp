@@ -141,6 +141,7 @@ void TBatchConversion::CheckRowResult() {
     } else if (proc.OutputFile.empty() || !proc.Lib().FileSystem().FileExists(proc.OutputFile)) {
         why = lastMessage_.empty() ? kNoOutput : lastMessage_;
     } else {
+        CheckOutput();
         return;
     }
     failed_.push_back(TFailedRow{rowFile_, why});

@@ -14,6 +14,8 @@
 #include "storage/Controls.h"
 #include "storage/MessageBoxes.h"
 
+class IMediaInspector;
+
 // The windows a batch shows and disables.
 class IBatchWindows {
 public:
@@ -64,8 +66,8 @@ struct TFailedRow {
 // processes are those the process table lists: the program gives it only the encoders its own
 // runner started (TOwnProcessTable), so no other program's are waited for or stopped.
 //
-// A row whose encoder exits with a non-zero code (or cannot be started), or that leaves no
-// output file, has failed; each is logged. A batch that ran to its end with failed rows shows
+// A row whose encoder exits with a non-zero code (or cannot be started), that leaves no
+// output file, or whose output fails its check (OutputCheck.h), has failed; each is logged. A batch that ran to its end with failed rows shows
 // one warning listing them before the after-job actions; a stopped batch shows none.
 class TBatchConversion {
 public:
@@ -79,6 +81,8 @@ public:
     void btnConvertClick();
     void ConvertAll();
     bool Running() const { return running_; }
+    // Each row that converted has its output opened and checked (OutputCheck.h); none: not.
+    void SetOutputInspector(IMediaInspector* inspector) { inspector_ = inspector; }
 
     // The dialog's Stop button. Asks first; Yes stops the batch without the after-job actions.
     void btnStop1Click();
@@ -100,6 +104,7 @@ private:
     void WaitForRunEnd();
     void FinishRow();
     void CheckRowResult();
+    void CheckOutput();
     void AfterLoop();
     void Finish();
     bool EncoderRunning() const;
@@ -114,4 +119,5 @@ private:
     std::string rowFile_;
     std::string lastMessage_;
     std::vector<TFailedRow> failed_;
+    IMediaInspector* inspector_ = nullptr;
 };

@@ -107,6 +107,14 @@ protected:
         fs::rename(*clips / "three.mp4", *clips / "-three 'x'.mp4");
         // Long enough to still be converting when Stop comes.
         make("40", "640x480", "long.mp4");
+        // A clip whose header, at its front, tells 8 s, cut off after its first second or so.
+        const std::string whole = *clips / "whole.mp4";
+        const std::string command =
+            "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=duration=8:size=160x120:rate=25 -f lavfi "
+            "-i sine=duration=8 -c:v mpeg4 -c:a aac -movflags +faststart '" + whole + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        fs::copy_file(whole, *clips / "cut off.mp4");
+        fs::resize_file(*clips / "cut off.mp4", 40000);
     }
     static void TearDownTestSuite() {
         delete clips;
@@ -269,6 +277,23 @@ TEST_F(AppConvert, FailedRowsAreListedOnceWithTheEncodersLastMessage) {
     Grid().SetCell(1, colCheckStatus, kUnchecked);
     ConvertAndWait();
     EXPECT_TRUE(test.boxes.Shown.empty());
+}
+
+TEST_F(AppConvert, AnOutputThatFallsShortOfItsSegmentIsReportedWithItsReason) {
+    // The encoder converts what is left of the cut-off clip and ends without an error.
+    Add({"cut off.mp4", "one.mp4"});
+    ASSERT_EQ(Grid().Cell(0, colEndTime), "00:00:08");
+    ConvertAndWait();
+    EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"cut off.mp4", "one.mp4"}));
+    ASSERT_EQ(test.boxes.Shown.size(), 1u);
+    const std::string& report = test.boxes.Shown[0].text;
+    const std::string head = "1 file could not be converted:\n\n" + Clip("cut off.mp4") + "\nthe output lasts ";
+    EXPECT_EQ(report.substr(0, head.size()), head) << report;
+    EXPECT_EQ(report.substr(report.size() - 17), " s instead of 8 s") << report;
+    const std::string log = TempFolder::Read(folder.File("log.txt"));
+    const std::string line = "|Output check failed. ->" + (out / "cut off.mp4") + " the output lasts ";
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find("Output check failed. ->" + (out / "one.mp4")), std::string::npos);
 }
 
 TEST_F(AppConvert, EveryOutputTypeGivesAPlayableFileOfTheSourcesLength) {

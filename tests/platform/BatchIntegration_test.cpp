@@ -16,6 +16,7 @@ extern "C" {
 #include "fakes/MemoryCheckBox.h"
 #include "fakes/MemoryProgressBar.h"
 #include "fakes/RecordingMessageBoxes.h"
+#include "platform/AvMediaInspector.h"
 #include "platform/AvMediaProbe.h"
 #include "platform/PosixEncoderRunner.h"
 #include "platform/ProcProcessTable.h"
@@ -95,6 +96,9 @@ TEST(PlatformBatchIntegration, ConvertsTwoClipsToMp4AndThenToMp3) {
     MemoryCheckBox showFolder(true), shutdown(false);
     TBatchConversion batch(TBatchContext{rig.proc, progress, fileBar, runner, sys, stopper, *loop,
                                          boxes, windows, afterJob, showFolder, shutdown});
+    // Every output is opened and checked: the report below stays empty only if all pass.
+    AvMediaInspector inspector;
+    batch.SetOutputInspector(&inspector);
 
     struct Pass {
         int outputType;

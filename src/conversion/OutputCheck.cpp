@@ -1,0 +1,61 @@
+#include "conversion/OutputCheck.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "storage/IniText.h"
+
+namespace {
+
+std::string Fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+}  // namespace
+
+bool TOutputCheck::AudioOnly(const TConvertParameterStruct& job) {
+    return IniText::Trim(job.CodecParam).rfind("-acodec", 0) == 0 && job.OutputExt != ".3gp";
+}
+
+TOutputExpectation TOutputCheck::Expect(bool audioOnly, const TMediaFacts& source,
+                                        double segmentStart, double segmentLength) {
+    TOutputExpectation expected;
+    // A stream the source does not have cannot be in the output: a silent clip gives a
+    // silent video.
+    const bool knowSource = source.Opened && (source.HasVideo || source.HasAudio);
+    expected.Video = !audioOnly && (!knowSource || source.HasVideo);
+    expected.Audio = !knowSource || source.HasAudio;
+    if (segmentLength > 0) {
+        double seconds = segmentLength;
+        if (knowSource && source.Seconds > 0)
+            seconds = std::min(seconds, std::max(0.0, source.Seconds - std::max(0.0, segmentStart)));
+        expected.Seconds = seconds;
+    }
+    expected.Tolerance = expected.Video ? 1.0 / kFallbackFrameRate : kAudioTolerance;
+    return expected;
+}
+
+std::string TOutputCheck::Judge(const TOutputExpectation& expected, const TMediaFacts& output) {
+    if (!output.Opened) return "the output cannot be read as a media file";
+    if (expected.Video && !output.HasVideo) return "the output holds no video";
+    if (expected.Audio && !output.HasAudio) return "the output holds no audio";
+    if (expected.Seconds < 0) return {};
+    const double lasts = output.EndSeconds >= 0 ? output.EndSeconds : output.Seconds;
+    double tolerance = expected.Tolerance;
+    if (expected.Video && output.FrameRate > 0) tolerance = 1.0 / output.FrameRate;
+    // A hair for the rounding of the container's time stamps.
+    if (std::fabs(lasts - expected.Seconds) <= tolerance + 1e-3) return {};
+    std::string told = SecondsText(lasts), should = SecondsText(expected.Seconds);
+    // Off by more than a frame yet the same to a tenth: the hundredths tell them apart.
+    if (told == should) told = Fixed(lasts, 2), should = Fixed(expected.Seconds, 2);
+    return "the output lasts " + told + " s instead of " + should + " s";
+}
+
+std::string TOutputCheck::SecondsText(double seconds) {
+    std::string text = Fixed(seconds, 1);
+    if (text.size() > 2 && text.compare(text.size() - 2, 2, ".0") == 0) text.resize(text.size() - 2);
+    return text;
+}

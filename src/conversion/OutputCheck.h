@@ -1,0 +1,55 @@
+#pragma once
+
+#include <string>
+
+#include "conversion/ConvertParameter.h"
+
+// What a media file holds, as far as the output check asks.
+struct TMediaFacts {
+    bool Opened = false;  // opened as media with at least one stream
+    bool HasVideo = false;
+    bool HasAudio = false;
+    double Seconds = 0;    // the length its header tells for its longest stream; 0 when unknown
+    // Where its data really ends, read from its last packets, from the start of its streams:
+    // less than Seconds when the file was cut off. Negative when it could not be measured.
+    double EndSeconds = -1;
+    double FrameRate = 0;  // of its first video stream; 0 when unknown
+};
+
+// Opens media files and tells what they hold. src/platform reads them with libavformat; tests
+// use a fake.
+class IMediaInspector {
+public:
+    virtual ~IMediaInspector() = default;
+    // Never throws; a file that cannot be read gives Opened false.
+    virtual TMediaFacts Inspect(const std::string& path) = 0;
+};
+
+// What one row's output must hold.
+struct TOutputExpectation {
+    bool Video = true;
+    bool Audio = true;
+    double Seconds = -1;    // the length it must last; negative: not judged
+    double Tolerance = 0;   // how far its length may be off, in seconds
+};
+
+// The output check of a finished row: the streams its output type asks for (of those the
+// source holds), and the row's segment, cut to what the source holds after the start.
+class TOutputCheck {
+public:
+    // Audio-only outputs end on a whole encoder frame: their padding is allowed for.
+    static constexpr double kAudioTolerance = 0.1;
+    // A video output whose frame rate cannot be read is allowed one frame at 25 fps.
+    static constexpr double kFallbackFrameRate = 25;
+
+    // An output of audio alone: the codec arguments begin with "-acodec", and it is no 3GP.
+    static bool AudioOnly(const TConvertParameterStruct& job);
+    // `segmentStart` and `segmentLength` in seconds; a length of 0 or less is not judged.
+    static TOutputExpectation Expect(bool audioOnly, const TMediaFacts& source,
+                                     double segmentStart, double segmentLength);
+    // Why `output` falls short of `expected`, as the failure report shows it; empty when it
+    // does not.
+    static std::string Judge(const TOutputExpectation& expected, const TMediaFacts& output);
+    // Seconds as the reason shows them: one decimal, none for whole seconds.
+    static std::string SecondsText(double seconds);
+};

@@ -1,0 +1,101 @@
+#include "conversion/OutputCheck.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TMediaFacts Facts(bool video, bool audio, double seconds, double fps = 0, double end = -1) {
+    TMediaFacts facts;
+    facts.Opened = video || audio;
+    facts.HasVideo = video;
+    facts.HasAudio = audio;
+    facts.Seconds = seconds;
+    facts.FrameRate = fps;
+    facts.EndSeconds = end;
+    return facts;
+}
+
+TEST(ConversionOutputCheck, ExpectationFromTheOutputTypeTheSourceAndTheSegment) {
+    struct Case {
+        const char* what;
+        bool audioOnly;
+        TMediaFacts source;
+        double start, length;
+        bool video, audio;
+        double seconds, tolerance;
+    };
+    const TMediaFacts av = Facts(true, true, 100);
+    const Case cases[] = {
+        {"video output", false, av, 10, 90, true, true, 90, 0.04},
+        {"audio output", true, av, 0, 30, false, true, 30, 0.1},
+        {"segment beyond the source's end", false, Facts(true, true, 95.6), 10, 90, true, true, 85.6, 0.04},
+        {"start beyond the end", false, av, 120, 30, true, true, 0, 0.04},
+        {"silent source", false, Facts(true, false, 100), 0, 90, true, false, 90, 0.04},
+        {"source without a picture, video output", false, Facts(false, true, 100), 0, 90, false, true, 90, 0.1},
+        {"unreadable source", false, TMediaFacts{}, 0, 90, true, true, 90, 0.04},
+        {"source without a duration", false, Facts(true, true, 0), 5, 90, true, true, 90, 0.04},
+        {"no segment length", false, av, 0, 0, true, true, -1, 0.04},
+        {"negative segment", false, av, 30, -30, true, true, -1, 0.04},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TOutputExpectation e = TOutputCheck::Expect(c.audioOnly, c.source, c.start, c.length);
+        EXPECT_EQ(e.Video, c.video);
+        EXPECT_EQ(e.Audio, c.audio);
+        EXPECT_DOUBLE_EQ(e.Seconds, c.seconds);
+        EXPECT_DOUBLE_EQ(e.Tolerance, c.tolerance);
+    }
+}
+
+TEST(ConversionOutputCheck, JudgingStreamsAndLengthWithinAFrameOrAudioPadding) {
+    TOutputExpectation video{true, true, 90, 0.04};
+    TOutputExpectation audio{false, true, 30, 0.1};
+    TOutputExpectation unjudged{true, true, -1, 0.04};
+    struct Case {
+        const char* what;
+        TOutputExpectation expected;
+        TMediaFacts output;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"exact", video, Facts(true, true, 90, 25), ""},
+        {"one frame short at 15 fps", video, Facts(true, true, 89.94, 15), ""},
+        {"more than a frame short at 25 fps", video, Facts(true, true, 89.9, 25),
+         "the output lasts 89.9 s instead of 90 s"},
+        {"cut off though its header tells all", video, Facts(true, true, 90, 25, 12.4),
+         "the output lasts 12.4 s instead of 90 s"},
+        {"its end read where its header tells nothing", video, Facts(true, true, 0, 25, 90), ""},
+        {"unknown frame rate: one frame at 25 fps", video, Facts(true, true, 90.05, 0),
+         "the output lasts 90.05 s instead of 90.00 s"},
+        {"too long", video, Facts(true, true, 95, 30), "the output lasts 95 s instead of 90 s"},
+        {"audio padding", audio, Facts(false, true, 30.09), ""},
+        {"audio short", audio, Facts(false, true, 29.5), "the output lasts 29.5 s instead of 30 s"},
+        {"audio output with a picture too", audio, Facts(true, true, 30), ""},
+        {"no audio", video, Facts(true, false, 90, 25), "the output holds no audio"},
+        {"no video", video, Facts(false, true, 90), "the output holds no video"},
+        {"not media", video, TMediaFacts{}, "the output cannot be read as a media file"},
+        {"length not judged", unjudged, Facts(true, true, 3, 25), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TOutputCheck::Judge(c.expected, c.output), c.reason);
+    }
+}
+
+TEST(ConversionOutputCheck, AudioOnlyOutputsAndSecondsTexts) {
+    TConvertParameterStruct job;
+    const std::tuple<const char*, const char*, bool> kinds[] = {
+        {"-vcodec mpeg4 -acodec aac", ".mp4", false}, {" -acodec mp3 -vn", ".mp3", true},
+        {"-acodec aac -vn", ".m4a", true},            {"-acodec amr_nb", ".3gp", false},
+    };
+    for (const auto& [codec, ext, audioOnly] : kinds) {
+        job.CodecParam = codec;
+        job.OutputExt = ext;
+        EXPECT_EQ(TOutputCheck::AudioOnly(job), audioOnly) << codec;
+    }
+    const std::pair<double, const char*> texts[] = {
+        {90, "90"}, {12.44, "12.4"}, {0, "0"}, {1.96, "2"}, {3600.26, "3600.3"}};
+    for (const auto& [seconds, text] : texts) EXPECT_EQ(TOutputCheck::SecondsText(seconds), text);
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// The output check on real files: outputs of the real encoder, a cut-off file, a file without
+// its audio, and sources whose header promises more than they hold.
+#include "platform/AvMediaInspector.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "platform/TestFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ShellWord(const std::string& text) {
+    std::string word = "'";
+    for (char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
+class PlatformOutputCheck : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = std::make_unique<TestFolder>("kestrava-output-check");
+        const std::string av = "-f lavfi -i testsrc=duration=3:size=160x120:rate=25 -f lavfi -i sine=duration=3";
+        Ffmpeg(av + " -c:v mpeg4 -c:a aac", "source.mp4");
+        Ffmpeg("-f lavfi -i testsrc=duration=3:size=160x120:rate=25 -c:v mpeg4", "silent.mp4");
+        Ffmpeg(av + " -c:v mpeg4 -an", "no-audio.mp4");
+        // The header at the front tells 8 s; the file is cut after the first second or so.
+        Ffmpeg("-f lavfi -i testsrc=duration=8:size=160x120:rate=25 -f lavfi -i sine=duration=8 "
+               "-c:v mpeg4 -c:a aac -movflags +faststart",
+               "whole.mp4");
+        CutCopy("whole.mp4", "cut-source.mp4", 40000);
+        // The encoder's outputs at the program's usual settings.
+        const std::string video = " -vcodec mpeg4 -acodec aac -b 128 -s 320x240 -r 15 -aspect 4:3 -ab 128 -vol 100 -ac 2 -ar 44100";
+        Favc("source.mp4", video, "out.mp4");
+        Favc("source.mp4", video + " -r 23.967 -ar 22050 -f mov", "out.mov");
+        Favc("source.mp4", " -acodec aac -vn -ab 128 -vol 100 -ac 2 -ar 44100", "out.aac");
+        Favc("source.mp4", " -acodec aac -vn -ab 64 -vol 100 -ac 1 -ar 22050", "out.m4a");
+        Favc("source.mp4", " -acodec mp3 -vn -ab 128 -vol 100 -ac 2 -ar 44100", "out.mp3");
+        Favc("silent.mp4", video, "silent-out.mp4");
+        Favc("cut-source.mp4", video, "from-cut.mp4");
+        // An output whose end never got written: its index is missing.
+        CutCopy("out.mp4", "unfinished.mp4", fs::file_size(In("out.mp4")) / 2);
+    }
+    static void TearDownTestSuite() { folder_.reset(); }
+
+    static void Ffmpeg(const std::string& arguments, const std::string& name) {
+        const std::string command =
+            "ffmpeg -nostdin -v error -y " + arguments + " " + ShellWord(In(name)) + " </dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    static void Favc(const std::string& source, const std::string& options, const std::string& name) {
+        const std::string command = ShellWord(KESTRAVA_FAVC) + " -y -i " + ShellWord(In(source)) +
+                                    options + " -ss 00:00:00 -t 3 " + ShellWord(In(name)) +
+                                    " >/dev/null 2>&1 </dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    static void CutCopy(const std::string& from, const std::string& to, std::uintmax_t bytes) {
+        std::ifstream in(In(from), std::ios::binary);
+        std::string data(bytes, '\0');
+        in.read(data.data(), static_cast<std::streamsize>(bytes));
+        folder_->WriteFile(to, data);
+    }
+    static std::string In(const std::string& name) { return (folder_->Path() / name).string(); }
+
+    static std::unique_ptr<TestFolder> folder_;
+};
+
+std::unique_ptr<TestFolder> PlatformOutputCheck::folder_;
+
+TEST_F(PlatformOutputCheck, RealOutputsAreJudgedByTheirStreamsAndLength) {
+    struct Case {
+        const char* source;
+        const char* output;
+        bool audioOnly;
+        const char* reason;  // empty: the output passes
+    };
+    const Case cases[] = {
+        {"source.mp4", "out.mp4", false, ""},
+        {"source.mp4", "out.mov", false, ""},
+        {"source.mp4", "out.aac", true, ""},
+        {"source.mp4", "out.m4a", true, ""},
+        {"source.mp4", "out.mp3", true, ""},
+        // A silent clip gives a silent video, and that is all it can give.
+        {"silent.mp4", "silent-out.mp4", false, ""},
+        {"source.mp4", "no-audio.mp4", false, "the output holds no audio"},
+        {"source.mp4", "out.mp3", false, "the output holds no video"},
+        {"source.mp4", "missing.mp4", false, "the output cannot be read as a media file"},
+        // The source's header tells 8 s, but the encoder found only what was left of it.
+        {"cut-source.mp4", "from-cut.mp4", false, "the output lasts 1 s instead of 3 s"},
+        // Cut off in the middle, though its header at the front still tells 3 s.
+        {"source.mp4", "unfinished.mp4", false, "the output lasts 1.5 s instead of 3 s"},
+    };
+    AvMediaInspector inspector;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.output) + " from " + c.source);
+        const TMediaFacts source = inspector.Inspect(In(c.source));
+        ASSERT_TRUE(source.Opened);
+        const TOutputExpectation expected = TOutputCheck::Expect(c.audioOnly, source, 0, 3);
+        const TMediaFacts output = inspector.Inspect(In(c.output));
+        EXPECT_EQ(TOutputCheck::Judge(expected, output), c.reason)
+            << "tells " << output.Seconds << " s, ends at " << output.EndSeconds << " s, "
+            << output.FrameRate << " fps";
+    }
+}
+
+TEST_F(PlatformOutputCheck, FactsOfSourcesAndNonMedia) {
+    AvMediaInspector inspector;
+    const TMediaFacts whole = inspector.Inspect(In("whole.mp4"));
+    EXPECT_TRUE(whole.Opened && whole.HasVideo && whole.HasAudio);
+    EXPECT_NEAR(whole.Seconds, 8, 0.05);
+    EXPECT_DOUBLE_EQ(whole.FrameRate, 25);
+    const TMediaFacts silent = inspector.Inspect(In("silent.mp4"));
+    EXPECT_TRUE(silent.HasVideo);
+    EXPECT_FALSE(silent.HasAudio);
+    // Raw AAC only estimates its length from its bit rate; it is read to its end instead.
+    EXPECT_NEAR(inspector.Inspect(In("out.aac")).Seconds, 3, 0.1);
+    folder_->WriteFile("notes.txt", std::string(4000, 'x'));
+    for (const std::string& name : {In("notes.txt"), In("missing.mp4"), folder_->Path().string(), std::string()})
+        EXPECT_FALSE(inspector.Inspect(name).Opened) << name;
+}
+
+}  // namespace
