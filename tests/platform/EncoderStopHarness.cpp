@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "conversion/EncoderStopper.h"
+#include "conversion/OwnProcessTable.h"
 #include "conversion/SysFunc.h"
 #include "fakes/ConversionRig.h"
 #include "media/TimeCode.h"
@@ -97,7 +98,8 @@ struct EncoderStopHarness::Parts {
           naming(MakeNaming()),
           rig(program.string() + "/", naming, DefaultFileSystem(), (folder / "out").string()),
           loop(std::make_shared<RealTimeLoop>()),
-          runner(loop, program.string(), AdvanceSystemTiming{handOffPause}),
+          runner(loop, {program.string(), {naming.FavcName, naming.RavcName}}, AdvanceSystemTiming{handOffPause}),
+          table(all, runner.Sessions()),
           sys(table),
           stopper(sys, rig.appFunc, *loop, naming) {
         fs::create_directories(program / "Config");
@@ -142,7 +144,8 @@ struct EncoderStopHarness::Parts {
     ConversionRig rig;
     std::shared_ptr<RealTimeLoop> loop;
     PosixEncoderRunner runner;
-    ProcProcessTable table;
+    ProcProcessTable all;
+    TOwnProcessTable table;
     TSysFunc sys;
     TEncoderStopper stopper;
     AvMediaProbe probe;
