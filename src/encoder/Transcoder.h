@@ -1,8 +1,9 @@
 #pragma once
 
-// One conversion: demux -> decode -> one filter graph per stream ("in" ... "out") -> encode ->
-// mux, on four threads (demux and decode; video frame selection and filtering; video encoding;
-// audio filtering and encoding), with the status line printed from the calling thread.
+// One conversion: the input (InputSource), the encoders' settings (EncoderSettings, Encoders),
+// the output file (OutputFile), and the stages of Stages.h on threads of their own (demux and
+// decode; video deinterlacing, frame selection and filtering; video encoding; audio filtering;
+// audio encoding), with the status line printed from the calling thread.
 
 #include "encoder/EncoderOptions.h"
 
