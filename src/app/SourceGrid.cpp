@@ -9,8 +9,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
+#include <QValidator>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
@@ -26,21 +25,7 @@ bool ValidRow(int row, size_t count) { return row >= 0 && static_cast<size_t>(ro
 
 bool IsTimeColumn(int column) { return column == colStartTime || column == colEndTime; }
 
-// Hours up to six digits keep every code within the seconds a cell can count.
-const QRegularExpression& TimeCodePattern() {
-    static const QRegularExpression pattern(R"(^(\d{2,6}):([0-5]\d):([0-5]\d)$)");
-    return pattern;
-}
-
 }  // namespace
-
-bool ReadEditedTimeCode(const std::string& text, std::string& code) {
-    if (!TimeCodePattern().match(ToQt(text)).hasMatch()) return false;
-    std::int64_t seconds = 0;
-    if (!ReadTimeCode(text, seconds)) return false;
-    code = SecondsToTimeCode(seconds);
-    return true;
-}
 
 // The view of the grid: it tells the grid whenever a cell editor closes, whether it was left,
 // confirmed, cancelled or closed because its row gave up the focus.
@@ -101,12 +86,18 @@ namespace {
 
 // Takes a whole time code, or nothing at all (an emptied cell is filled in by the validation);
 // anything on the way to a time code is still being typed.
-class TTimeCodeValidator : public QRegularExpressionValidator {
+class TTimeCodeValidator : public QValidator {
 public:
-    explicit TTimeCodeValidator(QObject* parent) : QRegularExpressionValidator(TimeCodePattern(), parent) {}
+    using QValidator::QValidator;
     State validate(QString& input, int& position) const override {
         if (input.isEmpty()) return Acceptable;
-        return QRegularExpressionValidator::validate(input, position);
+        switch (CheckTimeCodeEntry(ToStd(input))) {
+            case TimeCodeEntry::Whole: return Acceptable;
+            case TimeCodeEntry::Unfinished: return Intermediate;
+            case TimeCodeEntry::Invalid: break;
+        }
+        position = static_cast<int>(input.size());
+        return Invalid;
     }
 };
 

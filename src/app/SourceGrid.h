@@ -37,11 +37,6 @@ private:
     std::vector<Row> rows_;
 };
 
-// Whether `text` is a whole time code the cell editors hand back: hours of two digits or more
-// (three from 100 hours on), minutes and seconds of two digits below 60. On success `code`
-// holds it written the standard way (hours with leading zeros cut to two digits).
-bool ReadEditedTimeCode(const std::string& text, std::string& code);
-
 // The grid `dxTreeSourceFileInfo`: a flat, multi-selection QTreeView over the rows, as the core
 // reaches it through ISourceList.
 //

@@ -21,8 +21,7 @@ public:
     int CurrentRow = 0;
     std::string CommandLine;
     bool StopRequested = false;
-    // Preview state.
-    bool IsPlaying = false;
+    // The preview's IsPlaying is kept by the preview player alone (TPreviewPlayer::IsPlaying).
 
     // Set by every build, read by the progress dialog.
     std::string SegmentStart;   // the row's start time code

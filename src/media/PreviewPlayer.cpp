@@ -127,9 +127,7 @@ void TPreviewPlayer::btnPlayClick(const ISourceList& list) {
         if (!isPlaying_) PlayVideo();
         return;
     }
-    for (int row = 0; row < list.RowCount(); ++row) {
-        if (list.IsSelected(row)) OpenAndPlayVideo(list.Cell(row, colFileName));
-    }
+    for (int row : SelectedRows(list)) OpenAndPlayVideo(list.Cell(row, colFileName));
 }
 
 void TPreviewPlayer::btnPauseClick() {

@@ -6,16 +6,8 @@
 #include <exception>
 
 #include "media/TimeCode.h"
-#include "storage/Errors.h"
 
 namespace {
-
-// The whole part of a double, toward zero, kept within the 64-bit range (NaN gives 0).
-std::int64_t CutToInteger(double value) {
-    if (std::isnan(value)) return 0;
-    constexpr double kLimit = 9.0e18;
-    return static_cast<std::int64_t>(std::trunc(std::clamp(value, -kLimit, kLimit)));
-}
 
 // Nearest integer, halves to the even neighbour, kept within the int range.
 int RoundHalfEven(double value) {
@@ -25,24 +17,6 @@ int RoundHalfEven(double value) {
     const double rounded = std::nearbyint(std::clamp(value, -1.0e9, 1.0e9));
     std::fesetround(saved);
     return static_cast<int>(rounded);
-}
-
-// A time code read leniently: at least three pieces, each through TextToNumber cut to whole.
-// Fewer pieces keep the value read before.
-void ReadLenientTimeCode(const std::string& text, std::int64_t& seconds) {
-    const auto pieces = SplitText(text, ':');
-    if (pieces.size() < 3) return;
-    seconds = CutToInteger(TextToNumber(pieces[0])) * 3600 +
-              CutToInteger(TextToNumber(pieces[1])) * 60 + CutToInteger(TextToNumber(pieces[2]));
-}
-
-// A cell that must hold a time code: exactly three strict integer pieces, any hour width.
-std::int64_t ReadCellTimeCode(const std::string& text) {
-    std::int64_t seconds = 0;
-    if (!ReadTimeCode(text, seconds)) {
-        throw ConvertError("'" + text + "' is not a valid time code");
-    }
-    return seconds;
 }
 
 // Fraction `part` of `whole` (0 for a whole of 0, which no readable file has).
@@ -77,8 +51,7 @@ int TSegmentMarkers::EndMarkerLeft() const {
 void TSegmentMarkers::ShowSelectedFile() {
     bar_.SetBarWidth(kBarWidth);
     std::int64_t duration = 0, start = 0, end = 0;
-    for (int row = 0; row < grid_.RowCount(); ++row) {
-        if (!grid_.IsSelected(row)) continue;
+    for (int row : SelectedRows(grid_)) {
         if (grid_.Cell(row, colFileName) == preview_.PreviewFile()) continue;
         preview_.StopVideo();
 
@@ -113,8 +86,7 @@ void TSegmentMarkers::SetStartTimeAndPlay() {
     // A strip stepped back to nothing gives -1 percent; a start is never before the file.
     PlayStartSeconds = std::max<std::int64_t>(0, (percent * DurationSeconds) / kPercent);
 
-    for (int row = 0; row < grid_.RowCount(); ++row) {
-        if (!grid_.IsSelected(row)) continue;
+    for (int row : SelectedRows(grid_)) {
         grid_.SetCell(row, colStartTime, SecondsToTimeCode(PlayStartSeconds));
         grid_.SetCell(row, colCutTime,
                       SecondsToTimeCode(GetCutLength(grid_, grid_.Cell(row, colFileName))));
@@ -140,8 +112,7 @@ void TSegmentMarkers::Splitter2Moved() {
         kBarWidth;
     const std::int64_t end = (percent * DurationSeconds) / kPercent;
 
-    for (int row = 0; row < grid_.RowCount(); ++row) {
-        if (!grid_.IsSelected(row)) continue;
+    for (int row : SelectedRows(grid_)) {
         grid_.SetCell(row, colEndTime, SecondsToTimeCode(end));
         StopAtTime = SecondsToTimeCode(end);
         grid_.SetCell(row, colCutTime,
@@ -187,8 +158,7 @@ void TSegmentMarkers::ValidateEditedCells() {
     // A failing seek is reported only after every selected row's cells were checked, so that
     // no row is left half corrected.
     std::exception_ptr seekError;
-    for (int row = 0; row < grid_.RowCount(); ++row) {
-        if (!grid_.IsSelected(row)) continue;
+    for (int row : SelectedRows(grid_)) {
         const std::string dur = grid_.Cell(row, colDuration);
         std::string st = grid_.Cell(row, colStartTime);
         std::string en = grid_.Cell(row, colEndTime);
@@ -224,8 +194,8 @@ void TSegmentMarkers::ValidateEditedCells() {
 }
 
 void TSegmentMarkers::CommitStartCell() {
-    for (int row = 0; row < grid_.RowCount(); ++row) {
-        if (grid_.IsSelected(row) && grid_.FocusedRow() == row) grid_.SetFocusedRow(-1);
+    for (int row : SelectedRows(grid_)) {
+        if (grid_.FocusedRow() == row) grid_.SetFocusedRow(-1);
     }
     ValidateEditedCells();
 }

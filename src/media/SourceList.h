@@ -46,6 +46,42 @@ public:
     virtual void Refresh() = 0;
 };
 
+// The selected rows, first to last, for the operations that act on each of them:
+//     for (int row : SelectedRows(grid)) ...
+// The walk reads the list as it goes, as a loop over all rows that skips the unselected ones
+// would: rows selected, unselected or removed while it runs (by window messages let through in
+// its body) are seen as they then stand.
+class SelectedRows {
+public:
+    explicit SelectedRows(const ISourceList& list) : list_(list) {}
+
+    struct End {};
+    class Iterator {
+    public:
+        Iterator(const ISourceList& list, int row) : list_(&list), row_(row) { SkipUnselected(); }
+        int operator*() const { return row_; }
+        Iterator& operator++() {
+            ++row_;
+            SkipUnselected();
+            return *this;
+        }
+        bool operator!=(End) const { return row_ < list_->RowCount(); }
+
+    private:
+        void SkipUnselected() {
+            while (row_ < list_->RowCount() && !list_->IsSelected(row_)) ++row_;
+        }
+        const ISourceList* list_;
+        int row_;
+    };
+
+    Iterator begin() const { return Iterator(list_, 0); }
+    End end() const { return {}; }
+
+private:
+    const ISourceList& list_;
+};
+
 // Upper-cases the letters A to Z only.
 std::string UpperAscii(const std::string& text);
 // Index of the last row whose path equals `path` ignoring the case of A-Z, or -1.

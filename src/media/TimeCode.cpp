@@ -1,6 +1,8 @@
 #include "media/TimeCode.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <stdexcept>
@@ -148,5 +150,65 @@ bool ReadTimeCode(const std::string& text, std::int64_t& seconds) {
     const std::int64_t minutes = StrToIntStrict(pieces[1]);
     const std::int64_t secs = StrToIntStrict(pieces[2]);
     seconds = hours * 3600 + minutes * 60 + secs;
+    return true;
+}
+
+std::int64_t ReadCellTimeCode(const std::string& text) {
+    std::int64_t seconds = 0;
+    if (!ReadTimeCode(text, seconds)) {
+        throw ConvertError("'" + text + "' is not a valid time code");
+    }
+    return seconds;
+}
+
+namespace {
+
+// The whole part of a double, toward zero, kept within the 64-bit range (NaN gives 0).
+std::int64_t CutToInteger(double value) {
+    if (std::isnan(value)) return 0;
+    constexpr double kLimit = 9.0e18;
+    return static_cast<std::int64_t>(std::trunc(std::clamp(value, -kLimit, kLimit)));
+}
+
+}  // namespace
+
+void ReadLenientTimeCode(const std::string& text, std::int64_t& seconds) {
+    const auto pieces = SplitText(text, ':');
+    if (pieces.size() < 3) return;
+    seconds = CutToInteger(TextToNumber(pieces[0])) * 3600 +
+              CutToInteger(TextToNumber(pieces[1])) * 60 + CutToInteger(TextToNumber(pieces[2]));
+}
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsTensOfSixty(char c) { return c >= '0' && c <= '5'; }
+bool IsColon(char c) { return c == ':'; }
+
+}  // namespace
+
+TimeCodeEntry CheckTimeCodeEntry(const std::string& text) {
+    // Hours up to six digits keep every code within the seconds a cell can count.
+    constexpr std::size_t kMinHourDigits = 2, kMaxHourDigits = 6;
+    const std::size_t size = text.size();
+    std::size_t at = 0;
+    while (at < size && at < kMaxHourDigits && IsDigit(text[at])) ++at;
+    if (at == size) return TimeCodeEntry::Unfinished;
+    if (at < kMinHourDigits || !IsColon(text[at])) return TimeCodeEntry::Invalid;
+    ++at;
+    // Minutes, a colon, seconds.
+    for (bool (*fits)(char) : {IsTensOfSixty, IsDigit, IsColon, IsTensOfSixty, IsDigit}) {
+        if (at == size) return TimeCodeEntry::Unfinished;
+        if (!fits(text[at])) return TimeCodeEntry::Invalid;
+        ++at;
+    }
+    return at == size ? TimeCodeEntry::Whole : TimeCodeEntry::Invalid;
+}
+
+bool ReadEditedTimeCode(const std::string& text, std::string& code) {
+    if (CheckTimeCodeEntry(text) != TimeCodeEntry::Whole) return false;
+    std::int64_t seconds = 0;
+    if (!ReadTimeCode(text, seconds)) return false;
+    code = SecondsToTimeCode(seconds);
     return true;
 }

@@ -30,7 +30,30 @@ std::string ClockText(std::int64_t seconds);
 // "'<text>' is not a valid integer value".
 int StrToIntStrict(const std::string& text);
 
+// The readers of a time code, each taking it apart at ":".
+
 // Splits at ":"; with exactly three pieces stores h * 3600 + m * 60 + s (each piece read with
 // StrToIntStrict) and returns true. Otherwise returns false and leaves `seconds` untouched.
 // A piece that is no integer throws ConvertError.
 bool ReadTimeCode(const std::string& text, std::int64_t& seconds);
+
+// A cell that must hold a time code: exactly three strict integer pieces, any hour width.
+// Throws ConvertError "'<text>' is not a valid time code" for another number of pieces, and
+// the error of StrToIntStrict for a piece that is no integer.
+std::int64_t ReadCellTimeCode(const std::string& text);
+
+// The lenient reader: with three pieces or more, the first three read through TextToNumber and
+// cut to whole numbers toward zero; fewer pieces leave `seconds` untouched. Stray characters
+// are dropped; only a kept text that is no number throws (see TextToNumber).
+void ReadLenientTimeCode(const std::string& text, std::int64_t& seconds);
+
+// How far a text typed into a time cell is from a whole time code: hours of two to six digits,
+// minutes and seconds of two digits below 60, nothing else. Unfinished: it can still become
+// one by typing on (the empty text included).
+enum class TimeCodeEntry { Whole, Unfinished, Invalid };
+TimeCodeEntry CheckTimeCodeEntry(const std::string& text);
+
+// Whether `text` is a whole time code as the cell editors hand it back (CheckTimeCodeEntry).
+// On success `code` holds it written the standard way (hours with leading zeros cut to two
+// digits).
+bool ReadEditedTimeCode(const std::string& text, std::string& code);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -301,6 +302,26 @@ TEST_F(AppMarkers, TheTimeEditorsCommitAndTheCellsAreChecked) {
         EXPECT_EQ(Cell(1, colStartTime), "00:00:10");
         EXPECT_EQ(Cell(1, colEndTime), "00:01:00");
         EXPECT_EQ(Cell(1, colCutTime), "");
+    }
+    EXPECT_TRUE(test.boxes.Shown.empty());
+}
+
+TEST_F(AppMarkers, ATimeCodePastedWithALineBreakIsRefusedByTheEditors) {
+    for (int column : {colStartTime, colEndTime}) {
+        SCOPED_TRACE(column);
+        Grid().DeleteAllRows();
+        AddRow("/clips/a.mp4", "00:01:40", "00:00:10", "00:01:00");
+        ClickCell(0, column);
+        auto* editor = qobject_cast<QLineEdit*>(Grid().CellEditor());
+        ASSERT_NE(editor, nullptr);
+        QApplication::clipboard()->setText("00:00:30\n");
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(editor->text().toStdString(), Cell(0, column));
+        ClickCell(0, colFileName);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Grid().CellEditor() == nullptr; }, 1000));
+        EXPECT_EQ(Cell(0, colStartTime), "00:00:10");
+        EXPECT_EQ(Cell(0, colEndTime), "00:01:00");
+        EXPECT_EQ(Cell(0, colCutTime), "00:00:50");
     }
     EXPECT_TRUE(test.boxes.Shown.empty());
 }

@@ -146,4 +146,93 @@ TEST(MediaTimeCode, ReadTimeCodeNeedsExactlyThreeIntegerPieces) {
     EXPECT_EQ(seconds, 77);
 }
 
+TEST(MediaTimeCode, ReadCellTimeCodeTakesExactlyThreeIntegerPieces) {
+    const struct {
+        std::string text;
+        std::int64_t seconds;
+    } good[] = {{"00:00:00", 0}, {"01:02:03", 3723}, {"1:2:3", 3723}, {"123:04:05", 443045}, {"00:00:-5", -5}};
+    for (const auto& c : good) EXPECT_EQ(ReadCellTimeCode(c.text), c.seconds) << c.text;
+
+    const struct {
+        std::string text, message;
+    } bad[] = {
+        {"", "'' is not a valid time code"},
+        {"01:02", "'01:02' is not a valid time code"},
+        {"00:01:", "'00:01:' is not a valid time code"},
+        {"1:2:3:4", "'1:2:3:4' is not a valid time code"},
+        {"00:a0:00", "'a0' is not a valid integer value"},
+        {"00: 1:00", "' 1' is not a valid integer value"},
+    };
+    for (const auto& c : bad) {
+        try {
+            ReadCellTimeCode(c.text);
+            ADD_FAILURE() << "accepted '" << c.text << "'";
+        } catch (const ConvertError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+}
+
+TEST(MediaTimeCode, ReadLenientTimeCodeTakesTheFirstThreePiecesAndDropsStrayCharacters) {
+    const struct {
+        std::string text;
+        std::int64_t seconds;  // 77: kept
+    } cases[] = {
+        {"01:02:03", 3723},     {"1:2:3", 3723},         {"123:04:05", 443045},
+        {"1:2:3:4", 3723},      {"1h:2m:3.9s", 3723},    {" 01 : 02 : 03 ", 3723},
+        {"-1:00:00", -3600},    {"::0", 0},              {"x:y:z", 0},
+        {"01:02", 77},          {"00:01:", 77},          {"", 77},
+    };
+    for (const auto& c : cases) {
+        std::int64_t seconds = 77;
+        ReadLenientTimeCode(c.text, seconds);
+        EXPECT_EQ(seconds, c.seconds) << c.text;
+    }
+    std::int64_t seconds = 77;
+    EXPECT_THROW(ReadLenientTimeCode("00:.:00", seconds), ConvertError);
+    EXPECT_EQ(seconds, 77);
+}
+
+TEST(MediaTimeCode, CheckTimeCodeEntryTellsWholeFromUnfinishedFromInvalid) {
+    const auto whole = TimeCodeEntry::Whole, unfinished = TimeCodeEntry::Unfinished,
+               invalid = TimeCodeEntry::Invalid;
+    const struct {
+        std::string text;
+        TimeCodeEntry entry;
+    } cases[] = {
+        {"00:00:00", whole},      {"23:59:59", whole},       {"100:00:00", whole},
+        {"123456:59:59", whole},  {"", unfinished},          {"1", unfinished},
+        {"12", unfinished},       {"123456", unfinished},    {"12:", unfinished},
+        {"12:5", unfinished},     {"12:59", unfinished},     {"12:59:", unfinished},
+        {"12:59:5", unfinished},  {"1:00:00", invalid},      {"1234567:00:00", invalid},
+        {"1234567", invalid},     {"12:60:00", invalid},     {"12:00:60", invalid},
+        {"12:6", invalid},        {"12:5:00", invalid},      {"12:00:5x", invalid},
+        {"12:00:000", invalid},   {"12:00:00:", invalid},    {"12:00:00\n", invalid},
+        {" 12:00:00", invalid},   {"+1:00:00", invalid},     {"12-00-00", invalid},
+        {"1\xd9\xa3:00:00", invalid},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CheckTimeCodeEntry(c.text), c.entry) << "'" << c.text << "'";
+    }
+}
+
+TEST(MediaTimeCode, ReadEditedTimeCodeWritesAWholeEntryTheStandardWay) {
+    const struct {
+        std::string text;
+        bool read;
+        std::string code;  // "-": left as it was
+    } cases[] = {
+        {"01:02:03", true, "01:02:03"},     {"001:02:03", true, "01:02:03"},
+        {"000000:00:00", true, "00:00:00"}, {"0100:00:00", true, "100:00:00"},
+        {"123456:59:59", true, "123456:59:59"},
+        {"1:02:03", false, "-"},            {"12:60:00", false, "-"},
+        {"12:59", false, "-"},              {"", false, "-"},
+    };
+    for (const auto& c : cases) {
+        std::string code = "-";
+        EXPECT_EQ(ReadEditedTimeCode(c.text, code), c.read) << c.text;
+        EXPECT_EQ(code, c.code) << c.text;
+    }
+}
+
 }  // namespace
