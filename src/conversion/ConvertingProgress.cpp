@@ -1,7 +1,9 @@
 #include "conversion/ConvertingProgress.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
+#include <limits>
 
 #include "media/TimeCode.h"
 #include "storage/IniText.h"
@@ -15,8 +17,22 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
     return text.rfind(prefix, 0) == 0;
 }
 
-void SetClamped(IProgressBar& bar, int minimum, int value) {
-    bar.SetPosition(std::clamp(value, minimum, std::max(minimum, bar.Maximum())));
+// The bars' arithmetic runs in 64 bits: a file whose container claims some 100,000,000 s,
+// or a segment end typed far out, puts the file bar near the top of the int range, where
+// "× 100" and "+ 1" would overflow.
+int ClampToInt(std::int64_t value) {
+    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
+}
+
+void SetClamped(IProgressBar& bar, int minimum, std::int64_t value) {
+    const int maximum = std::max(minimum, bar.Maximum());
+    bar.SetPosition(ClampToInt(std::clamp<std::int64_t>(value, minimum, maximum)));
+}
+
+// 100 per checked row.
+int OverallMaximum(int checkedCount) {
+    return ClampToInt(std::max<std::int64_t>(0, std::int64_t{checkedCount} * 100));
 }
 
 }  // namespace
@@ -50,11 +66,12 @@ void TConvertingProgress::actRefreshProgressExecute() {
 
     // The overall bar uses the file bar of the previous refresh, so it trails by one refresh;
     // the + 1 keeps a finished file below its hundred.
-    const int checked = proc_.CheckedCount;
-    const int converted = proc_.ConvertedCount;
-    view_.pbTotal.SetRange(0, std::max(0, checked * 100));
-    const int overall = view_.ProgressBar1.Position() * 100 / (view_.ProgressBar1.Maximum() + 1) +
-                        converted * 100;
+    const std::int64_t checked = proc_.CheckedCount;
+    const std::int64_t converted = proc_.ConvertedCount;
+    view_.pbTotal.SetRange(0, OverallMaximum(proc_.CheckedCount));
+    const std::int64_t fileMaximum = std::max<std::int64_t>(0, view_.ProgressBar1.Maximum());
+    const std::int64_t overall =
+        std::int64_t{view_.ProgressBar1.Position()} * 100 / (fileMaximum + 1) + converted * 100;
     SetClamped(view_.pbTotal, 0, overall);
     view_.lblPersent.SetText("Current: " + std::to_string(converted + 1) +
                              " , Total: " + std::to_string(checked) + ".");
@@ -108,6 +125,6 @@ void TConvertingProgress::ResetAfterStop() {
 
 void TConvertingProgress::RowFinished() {
     view_.ProgressBar1.SetPosition(view_.ProgressBar1.Maximum());
-    view_.pbTotal.SetRange(0, std::max(0, proc_.CheckedCount * 100));
-    SetClamped(view_.pbTotal, 0, proc_.ConvertedCount * 100);
+    view_.pbTotal.SetRange(0, OverallMaximum(proc_.CheckedCount));
+    SetClamped(view_.pbTotal, 0, std::int64_t{proc_.ConvertedCount} * 100);
 }

@@ -1,5 +1,7 @@
 #include "profiles/ProfileFiles.h"
 
+#include <limits>
+
 #include "storage/IniFile32.h"
 
 TProfileFiles::TProfileFiles(std::string appPath, IFileSystem& fs, char separator)
@@ -30,7 +32,9 @@ void TProfileFiles::EraseProfile(const std::string& profileName) {
 
 int TProfileFiles::CountAdd() {
     TIniFile32 counter(ConfigFile(kProfileCountFile), fs_);
-    const int next = counter.ReadInteger("count", "count", 0) + 1;
+    // The count stays at the largest integer once it is there, instead of overflowing.
+    const int stored = counter.ReadInteger("count", "count", 0);
+    const int next = stored < std::numeric_limits<int>::max() ? stored + 1 : stored;
     counter.WriteInteger("count", "count", next);
     return next;
 }

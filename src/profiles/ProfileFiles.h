@@ -23,7 +23,8 @@ public:
 
     void WriteProfile(const std::string& profileName, const std::string& value);
     void EraseProfile(const std::string& profileName);
-    // Reads the Add counter n (0 when missing), stores n + 1 and returns it.
+    // Reads the Add counter n (0 when missing), stores n + 1 and returns it; at the largest
+    // integer it stays there.
     int CountAdd();
 
     std::string ConfigFile(const std::string& fileName) const;

@@ -8,7 +8,7 @@
 
 // The program's own INI reader and writer. The whole file is held as lines; every change is
 // saved at once, destruction never saves. Its rules are its own: a section is found only by
-// its exact header line (letter case aside), keys are case-sensitive, there are no comments,
+// its exact header line (letter case aside, by Unicode simple case folding), keys are case-sensitive, there are no comments,
 // and new keys go at the end of their section.
 class TIniFile32 {
 public:

@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <limits>
 
+#include "storage/CaseFolding.h"
+
 namespace IniText {
 
 namespace {
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 int DigitValue(char c, int base) {
     int value = -1;
@@ -77,10 +77,7 @@ std::string ValueOfLine(std::string_view line, std::string_view key) {
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-    return true;
+    return a == b || FoldCase(a) == FoldCase(b);
 }
 
 std::optional<int> ParseInteger(std::string_view text) {

@@ -20,7 +20,8 @@ bool IsSectionLine(std::string_view line);
 std::string KeyOfLine(std::string_view line);
 // The trimmed text after the first "=" when `key` occurs before it; empty otherwise.
 std::string ValueOfLine(std::string_view line, std::string_view key);
-// Letters A-Z compared without case, every other byte exactly.
+// Equal after Unicode simple case folding of both texts read as UTF-8 (FoldCase); bytes that
+// form no UTF-8 character compare exactly.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 // Optional sign, then decimal digits or "$" and hexadecimal digits; nothing when the text is
 // no 32-bit signed integer.

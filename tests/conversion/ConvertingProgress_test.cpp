@@ -96,6 +96,50 @@ TEST_F(ConversionProgress, OverallBarTrailsTheFileBarByOneRefresh) {
     EXPECT_EQ(counter.Value, "Current: 2 , Total: 2.");
 }
 
+// A container may claim any duration, and an end cell may be typed far out: the file bar then
+// stands near the top of the int range. The overall bar's "× 100" and "+ 1" stay in range and
+// keep their meaning; the next row's first refresh still sees the previous row's file bar.
+TEST_F(ConversionProgress, HugeSegmentsKeepTheOverallBarRight) {
+    struct Case {
+        const char* segment;
+        const char* time;
+        int checked;
+        int totalMaximum;
+        int atEnd;       // the overall bar after the file bar reached the end
+        int nextRow;     // at the next row's first refresh, trailing the finished file
+    } cases[] = {
+        {"100000003", "100000003.00", 2, 200, 99, 199},  // 10,000,000,300 div 100,000,004
+        {"2147483647", "2147483647.00", 2, 200, 99, 199},
+        {"2147483647", "99999999999.00", 3, 300, 99, 199},  // a time past the int range
+        {"90", "90.00", 30000000, 2147483647, 98, 198},  // 3,000,000,000 cut to the int range
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.segment);
+        rig.proc.CheckedCount = c.checked;
+        rig.proc.ConvertedCount = 0;
+        rig.proc.RefreshCount = 0;
+        rig.proc.SegmentLength = c.segment;
+        progress.FormShow();
+        const std::string text = std::string("frame=1 q=1 size=1kB time=") + c.time + " bitrate=1";
+        Feed(text);
+        Feed(text);
+        EXPECT_EQ(totalBar.maximum, c.totalMaximum);
+        EXPECT_EQ(totalBar.position, c.atEnd);
+        EXPECT_EQ(fileBar.position, fileBar.maximum);
+
+        rig.proc.ConvertedCount = 1;
+        progress.RowFinished();
+        EXPECT_EQ(totalBar.position, 100);
+        rig.proc.RefreshCount = 0;
+        rig.proc.SegmentLength = "5";
+        Feed("frame=1 q=1 size=1kB time=1.00 bitrate=1");
+        EXPECT_EQ(totalBar.position, c.nextRow);
+        EXPECT_EQ(fileBar.maximum, 5);
+        EXPECT_EQ(fileBar.position, 1);
+        EXPECT_EQ(counter.Value, "Current: 2 , Total: " + std::to_string(c.checked) + ".");
+    }
+}
+
 TEST_F(ConversionProgress, NegativeOrUnreadableSegmentGivesAnEmptyFileBar) {
     for (const std::string length : {"-30", ""}) {
         rig.proc.SegmentLength = length;

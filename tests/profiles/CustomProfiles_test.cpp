@@ -225,6 +225,29 @@ TEST_F(ProfilesCustom, NamesWithLineBreaksAreRefusedAtThePromptAndOnSave) {
     EXPECT_EQ(sel.customProfile.Count(), 2);
 }
 
+// The Add counter near the top of the int range: it proposes the next number up to the largest
+// integer and then stays there, instead of overflowing.
+TEST_F(ProfilesCustom, TheAddCounterStopsAtTheLargestInteger) {
+    struct Case {
+        const char* stored;
+        const char* proposed;
+    } cases[] = {
+        {"2147483646", "UserProfileInfo2147483647"},
+        {"2147483647", "UserProfileInfo2147483647"},
+        {"0x7FFFFFFF", "UserProfileInfo2147483647"},
+        {"-2147483648", "UserProfileInfo-2147483647"},
+    };
+    StartUp();
+    for (const Case& c : cases) {
+        TempFolder::Write(folder / "Config/UserProfileCount.ini",
+                          std::string("\r\n[count]\r\ncount=") + c.stored + "\r\n");
+        prompt.Answers = {std::nullopt};
+        dialog.btnAddClick(prompt);
+        EXPECT_EQ(prompt.Proposals.back(), c.proposed) << c.stored;
+        EXPECT_EQ(CountFile(), std::string("\r\n[count]\r\ncount=") + (c.proposed + 15) + "\r\n");
+    }
+}
+
 TEST_F(ProfilesCustom, MissingConfigFolderFailsTheSave) {
     std::filesystem::remove_all(folder.Path() / "Config");
     StartUp();  // missing files read as empty
