@@ -10,24 +10,24 @@ namespace kestrava::encoder {
 void AudioFilter::Push(AVFrame* input, const FilterGraph::Sink& sink) {
     if (graph_.Built() && (input->sample_rate != rate_ || input->format != format_ ||
                            av_channel_layout_compare(&input->ch_layout, &layout_) != 0)) {
-        Flush(sink);  // the old graph's samples first
+        graph_.Flush(ThroughCutter(sink));  // the old graph's samples first; the cutter keeps a part frame
         graph_.Reset();
     }
     if (!graph_.Built())
         Configure(input);
-    graph_.Push(input, [&](AVFrame* out) {
-        out->pts = av_rescale_q(out->pts, av_buffersink_get_time_base(graph_.sink()), encoder_->time_base);
-        sink(out);
-    });
+    graph_.Push(input, ThroughCutter(sink));
 }
 
 void AudioFilter::Flush(const FilterGraph::Sink& sink) {
-    if (!graph_.Built())
-        return;
-    graph_.Flush([&](AVFrame* out) {
+    graph_.Flush(ThroughCutter(sink));
+    cutter_.Finish(sink);
+}
+
+FilterGraph::Sink AudioFilter::ThroughCutter(const FilterGraph::Sink& sink) {
+    return [this, &sink](AVFrame* out) {
         out->pts = av_rescale_q(out->pts, av_buffersink_get_time_base(graph_.sink()), encoder_->time_base);
-        sink(out);
-    });
+        cutter_.Add(out, sink);
+    };
 }
 
 void AudioFilter::Configure(const AVFrame* input) {
@@ -46,8 +46,6 @@ void AudioFilter::Configure(const AVFrame* input) {
     std::snprintf(args, sizeof args, "time_base=1/%d:sample_rate=%d:sample_fmt=%s:channel_layout=%s", rate_, rate_,
                   av_get_sample_fmt_name(static_cast<AVSampleFormat>(format_)), layoutName);
     graph_.Build(args, Description());
-    if (encoder_->frame_size > 0 && !(encoder_->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
-        av_buffersink_set_frame_size(graph_.sink(), encoder_->frame_size);
 }
 
 std::string AudioFilter::Description() const {

@@ -2,8 +2,10 @@
 
 // The audio filter: the converted window's samples only, channel mix, resampling, volume with a
 // limiter, the encoder's sample format and (for encoders that take fixed frames) its frame size.
-// A change of the decoded format flushes the old graph and builds a new one.
+// A change of the decoded format (sample rate, sample format, channel layout) flushes the old
+// graph and builds a new one; the frames after it follow on from those before.
 
+#include "encoder/AudioFrameCutter.h"
 #include "encoder/FilterGraph.h"
 
 #include <cstdint>
@@ -14,7 +16,7 @@ class AudioFilter {
 public:
     // lengthMicros: the window's length (kNoLimit for the whole source); gain: 1 for unchanged.
     AudioFilter(AVCodecContext* encoder, double gain, int64_t lengthMicros)
-        : encoder_(encoder), gain_(gain), lengthMicros_(lengthMicros) {}
+        : encoder_(encoder), gain_(gain), lengthMicros_(lengthMicros), cutter_(encoder) {}
     ~AudioFilter() { av_channel_layout_uninit(&layout_); }
     AudioFilter(const AudioFilter&) = delete;
     AudioFilter& operator=(const AudioFilter&) = delete;
@@ -25,6 +27,8 @@ public:
     void Flush(const FilterGraph::Sink& sink);
 
 private:
+    // The graph's frames, timed in the encoder's time base, go through the cutter to sink.
+    FilterGraph::Sink ThroughCutter(const FilterGraph::Sink& sink);
     void Configure(const AVFrame* input);
     std::string Description() const;
 
@@ -32,6 +36,7 @@ private:
     double gain_;
     int64_t lengthMicros_;
     FilterGraph graph_{"audio"};
+    AudioFrameCutter cutter_;
     int rate_ = 0, format_ = -1;
     AVChannelLayout layout_{};
 };

@@ -199,15 +199,17 @@ void DemuxStage::TakeVideo(AVFrame* f) {
 void DemuxStage::TakeAudio(AVFrame* f) {
     const int sr = f->sample_rate;
     // The first frame's time places the audio; after it the samples are counted, since some
-    // sources (RealAudio among them) give frames unusable times.
+    // sources (RealAudio among them) give frames unusable times. A change of the sample rate
+    // carries the count over to the new rate: the times a demuxer gives there can go back (an
+    // MP3 stream times its frames by the first one's rate).
     int64_t ts = nextAudioTs_;
-    if (ts == AV_NOPTS_VALUE || sr != lastAudioRate_) {
+    if (ts == AV_NOPTS_VALUE) {
         ts = f->best_effort_timestamp;
-        ts = ts != AV_NOPTS_VALUE            ? av_rescale_q(ts, input_.audio->time_base, AVRational{1, sr})
-             : nextAudioTs_ != AV_NOPTS_VALUE ? av_rescale(nextAudioTs_, sr, lastAudioRate_)
-                                              : 0;
-        lastAudioRate_ = sr;
+        ts = ts != AV_NOPTS_VALUE ? av_rescale_q(ts, input_.audio->time_base, AVRational{1, sr}) : 0;
+    } else if (sr != lastAudioRate_) {
+        ts = av_rescale(ts, sr, lastAudioRate_);
     }
+    lastAudioRate_ = sr;
     nextAudioTs_ = ts + f->nb_samples;
     TimedFrame item;
     item.time = ts - av_rescale_q(window_.begin(), kMicrosBase, AVRational{1, sr});

@@ -73,9 +73,10 @@ void InputWatch::Run() {
             continue;
         if (std::chrono::steady_clock::now() >= deadline_)
             timedOut_ = true;
-        // Again at every look: a signal that came just before the wait began is lost.
+        // Again at every look: a signal that came just before the wait began is lost. The reader
+        // is inside its Reading, so it exists; a failure leaves the callback's answer to end it.
         if (timedOut_.load() || StopRequested())
-            pthread_kill(reader_, kWakeSignal);
+            (void)pthread_kill(reader_, kWakeSignal);
     }
 }
 

@@ -9,6 +9,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/display.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -145,6 +146,29 @@ const std::map<std::string, std::string>& FixtureRecipes() {
     return recipes;
 }
 
+// Fixtures made of pieces that are joined byte for byte, as a stream whose audio changes on the
+// way: each piece's ffmpeg CLI arguments, output format included.
+const std::map<std::string, std::vector<std::string>>& PieceRecipes() {
+    static const auto tone = [](int rate, int channels, const std::string& seconds) {
+        return "-f lavfi -i sine=frequency=440:sample_rate=" + std::to_string(rate) + ":duration=" + seconds +
+               " -ac " + std::to_string(channels);
+    };
+    static const std::string mp3 = " -c:a libmp3lame -b:a 64k -write_xing 0 -id3v2_version 0 -f mp3";
+    static const std::string adts = " -c:a aac -b:a 64k -f adts";
+    static const auto tsPiece = [](int rate, int channels, const char* offset) {
+        return "-f lavfi -i testsrc=size=160x120:rate=25:duration=1.5 -f lavfi -i sine=frequency=440:sample_rate=" +
+               std::to_string(rate) + ":duration=1.5 -ac " + std::to_string(channels) +
+               " -c:v mpeg2video -q:v 5 -c:a mp2 -b:a 128k -output_ts_offset " + offset + " -f mpegts";
+    };
+    static const std::map<std::string, std::vector<std::string>> recipes = {
+        {"rate.mp3", {tone(44100, 1, "2") + mp3, tone(11025, 1, "1.5") + mp3, tone(44100, 1, "2") + mp3}},
+        {"rate.aac", {tone(44100, 2, "1.5") + adts, tone(22050, 2, "1.5") + adts, tone(44100, 2, "1.5") + adts}},
+        {"layout.aac", {tone(44100, 1, "1.5") + adts, tone(44100, 2, "1.5") + adts, tone(44100, 1, "1.5") + adts}},
+        {"change.ts", {tsPiece(48000, 1, "0"), tsPiece(32000, 2, "1.5"), tsPiece(48000, 1, "3")}},
+    };
+    return recipes;
+}
+
 void MakeDirs(const std::string& path) {
     std::string partial;
     std::stringstream in(path);
@@ -209,6 +233,16 @@ std::string Fixture(const std::string& name) {
         WriteFile(temp, bytes);
     } else if (name == "empty.avi") {
         WriteFile(temp, "");
+    } else if (const auto pieces = PieceRecipes().find(name); pieces != PieceRecipes().end()) {
+        std::string joined;
+        for (const std::string& piece : pieces->second) {
+            const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y " + piece + " " +
+                                        ShellQuote(temp) + " </dev/null";
+            if (std::system(command.c_str()) != 0)
+                throw std::runtime_error("ffmpeg could not make a piece of the fixture " + name + ": " + command);
+            joined += ReadFile(temp);
+        }
+        WriteFile(temp, joined);
     } else {
         const auto recipe = FixtureRecipes().find(name);
         if (recipe == FixtureRecipes().end())
@@ -599,14 +633,56 @@ AudioLevel MeasureAudio(const std::string& path) {
 }
 
 double DecodedAudioSeconds(const std::string& path) {
-    int64_t samples = 0;
-    int rate = 0;
+    double seconds = 0;
     DecodeStream(path, AVMEDIA_TYPE_AUDIO, [&](AVFrame* f, AVStream*) {
-        samples += f->nb_samples;
-        rate = f->sample_rate;
+        if (f->sample_rate > 0)
+            seconds += double(f->nb_samples) / f->sample_rate;  // each frame at its own rate
         return true;
     });
-    return rate ? double(samples) / rate : 0.0;
+    return seconds;
+}
+
+double ShareOfTonePeriods(const std::string& path, double hz) {
+    // Rising passes through +threshold after the signal was below -threshold: the noise of a
+    // codec around silence makes none.
+    const double threshold = 0.03;
+    std::vector<double> rises;  // seconds
+    double clock = 0;
+    bool low = false;
+    SwrContext* swr = nullptr;
+    int swrRate = 0;
+    DecodeStream(path, AVMEDIA_TYPE_AUDIO, [&](AVFrame* f, AVStream*) {
+        if (f->sample_rate != swrRate) {  // channel 0 as float, at the frame's own rate
+            swr_free(&swr);
+            AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+            swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_FLT, f->sample_rate, &f->ch_layout,
+                                static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
+            av_opt_set_double(swr, "rematrix_maxval", 1.0, 0);
+            swr_init(swr);
+            swrRate = f->sample_rate;
+        }
+        std::vector<float> samples(f->nb_samples + 64);
+        uint8_t* out = reinterpret_cast<uint8_t*>(samples.data());
+        const int n = swr_convert(swr, &out, f->nb_samples + 64, const_cast<const uint8_t**>(f->extended_data),
+                                  f->nb_samples);
+        for (int i = 0; i < n; ++i, clock += 1.0 / f->sample_rate) {
+            if (samples[i] < -threshold)
+                low = true;
+            else if (low && samples[i] > threshold) {
+                rises.push_back(clock);
+                low = false;
+            }
+        }
+        return true;
+    });
+    swr_free(&swr);
+    if (rises.size() < 2)
+        return 0;
+    size_t right = 0;
+    for (size_t i = 1; i < rises.size(); ++i)
+        if (std::fabs((rises[i] - rises[i - 1]) * hz - 1.0) <= 0.02)
+            ++right;
+    return double(right) / double(rises.size() - 1);
 }
 
 std::vector<LumaFrame> DecodeLuma(const std::string& path, int width, int height, int maxFrames) {

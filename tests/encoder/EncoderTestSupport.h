@@ -38,6 +38,12 @@ std::string Fixture(const std::string& name);
 //   tagged.mp4   clip16x9.mp4 with title, artist, creation_time, album, album_artist, date, genre,
 //                track and comment
 //   noise.bin    random bytes;  empty.avi  zero bytes
+// Streams whose audio changes on the way (pieces joined byte for byte), a 440 Hz tone throughout:
+//   rate.mp3     mono MP3 at 44100, 11025, 44100 Hz: 2 + 1.5 + 2 s
+//   rate.aac     stereo ADTS AAC at 44100, 22050, 44100 Hz: 1.5 s each
+//   layout.aac   ADTS AAC at 44100 Hz, mono, stereo, mono: 1.5 s each
+//   change.ts    MPEG-TS, 160x120 video and MP2 audio, mono 48 kHz, stereo 32 kHz, mono 48 kHz,
+//                1.5 s each on one running clock
 
 // A fresh folder for one test's outputs, removed by the destructor.
 class TempDir {
@@ -131,8 +137,11 @@ struct AudioLevel {
 };
 // Decodes the audio of a file (skipping the first and last 0.1 s) and measures it.
 AudioLevel MeasureAudio(const std::string& path);
-// Seconds of audio the decoder gives for the whole file.
+// Seconds of audio the decoder gives for the whole file (each frame at its own rate).
 double DecodedAudioSeconds(const std::string& path);
+// Of the periods of a tone in channel 0 (a rise to the next, hysteresis against codec noise),
+// the share that last 1/hz within 2%: 1 for a clean tone of that pitch throughout.
+double ShareOfTonePeriods(const std::string& path, double hz);
 
 // The luma planes of every video frame of a file scaled to width x height, with times in
 // seconds; maxFrames limits how many are decoded.

@@ -17,8 +17,8 @@ TEST(PlatformEncoderStops, EveryStopLeavesAPlayableFile) {
     const unsigned seed = std::random_device()();
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> moment(0, 800);
-    // MP4, MOV and M4A finish an index; MP3 ends with its last frame.
-    for (int type : {0, 1, 3, 4}) {
+    // MP4 (MOV's muxer too) and M4A finish an index; MP3 ends with its last frame.
+    for (int type : {0, 3, 4}) {
         const StopOutcome o = harness.Stop(clip, type, std::chrono::milliseconds(moment(random)));
         EXPECT_NE(o.kind, StopOutcome::Kind::Broken)
             << "type " << type << ", stopped " << o.stopAt.count() << " ms in (seed " << seed << "), ended "
