@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
         encoderSeconds += Seconds(Clock::now() - start);
     }
 
-    const double fixed = rows * (TBatchConversion::kStartDelay + TBatchConversion::kFirstPollDelay) / 1000.0;
+    const double fixed = rows * (TBatchTimings{}.StartDelay + TBatchTimings{}.FirstPollDelay) / 1000.0;
     std::printf("rows %d: batch %.2f s, fixed waits %.2f s, encoder alone %.2f s\n", rows,
                 batchSeconds, fixed, encoderSeconds);
     // A short encoder finishes inside the 3000 ms wait, so its own work hides there; what is

@@ -117,7 +117,7 @@ void TProgram::CreateBatch() {
     // The runner shares the loop, which outlives every run.
     auto runner = std::make_unique<PosixEncoderRunner>(
         std::shared_ptr<IPoster>(std::shared_ptr<void>(), eventLoop_.get()),
-        EncoderPrograms{env_.AppPath, {env_.Naming.FavcName, env_.Naming.RavcName}});
+        EncoderPrograms{env_.AppPath, {env_.Naming.FavcName, env_.Naming.RavcName}}, env_.Runner);
     // The batch waits for and stops only the encoders this runner started.
     allProcesses_ = std::make_unique<ProcProcessTable>();
     processTable_ = std::make_unique<TOwnProcessTable>(*allProcesses_, runner->Sessions());
@@ -130,7 +130,7 @@ void TProgram::CreateBatch() {
     batch_ = std::make_unique<TBatchConversion>(TBatchContext{
         *customProc_, *convertingProgress_, frmConverting_->FileBar(), *runner_, *sysFunc_,
         *stopper_, *eventLoop_, *env_.Boxes, *batchWindows_, *afterJob_,
-        main.ShowOutputDirectoryBox(), main.ShutdownBox()});
+        main.ShowOutputDirectoryBox(), main.ShutdownBox()}, env_.Batch);
     outputInspector_ = std::make_unique<AvMediaInspector>();
     batch_->SetOutputInspector(outputInspector_.get());
 }

@@ -5,7 +5,9 @@
 #include "app/Desktop.h"
 #include "app/OpenFileDialog.h"
 #include "app/PowerOff.h"
+#include "conversion/BatchTimings.h"
 #include "platform/DiskFlush.h"
+#include "platform/TAdvanceSystem.h"
 #include "profiles/QualityProfiles.h"
 #include "storage/FileSystem.h"
 #include "storage/MessageBoxes.h"
@@ -48,6 +50,9 @@ struct TProgramEnvironment {
     TPathNaming Naming = NativeNaming();
     IFileSystem* Fs = &DurableFileSystem();
     TSplashTimings Splash;
+    // The batch's waits and how often the encoder's output is handed over.
+    TBatchTimings Batch;
+    AdvanceSystemTiming Runner;
     // The preview's sound output (libmpv's "ao"); empty: the desktop's default. Tests use "null".
     std::string PreviewAudioOutput;
 };

@@ -15,7 +15,8 @@ constexpr const char* kNoOutput = "No output file was written.";
 
 }  // namespace
 
-TBatchConversion::TBatchConversion(TBatchContext context) : c_(context) {}
+TBatchConversion::TBatchConversion(TBatchContext context, TBatchTimings timings)
+    : c_(context), timings_(timings) {}
 
 // A step that fails (a log or script that cannot be written) must not leave the main window
 // disabled behind a dialog that nothing drives any more: the batch ends, then the error goes on
@@ -85,7 +86,7 @@ void TBatchConversion::StartRow() {
         c_.windows.SetMainWindowEnabled(false);
     });
     c_.scheduler.After(0, [this] {
-        c_.scheduler.After(kStartDelay, [this] { c_.scheduler.After(0, [this] { StartRunner(); }); });
+        c_.scheduler.After(timings_.StartDelay, [this] { c_.scheduler.After(0, [this] { StartRunner(); }); });
     });
 }
 
@@ -98,7 +99,7 @@ void TBatchConversion::StartRunner() {
             if (!stopping_) c_.progress.ShowConvertOutput(text);
         });
     });
-    c_.scheduler.After(0, [this] { c_.scheduler.After(kFirstPollDelay, [this] { PollEncoders(); }); });
+    c_.scheduler.After(0, [this] { c_.scheduler.After(timings_.FirstPollDelay, [this] { PollEncoders(); }); });
 }
 
 bool TBatchConversion::EncoderRunning() const {
@@ -111,7 +112,7 @@ void TBatchConversion::PollEncoders() {
     bool running = false;
     Guarded([&] { running = EncoderRunning(); });
     if (running) {
-        c_.scheduler.After(kPollInterval, [this] { PollEncoders(); });
+        c_.scheduler.After(timings_.PollInterval, [this] { PollEncoders(); });
         return;
     }
     WaitForRunEnd();
@@ -121,7 +122,7 @@ void TBatchConversion::PollEncoders() {
 // waiting on the worker.
 void TBatchConversion::WaitForRunEnd() {
     if (ConvertThread && !ConvertThread->Finished()) {
-        c_.scheduler.After(kPollInterval, [this] { WaitForRunEnd(); });
+        c_.scheduler.After(timings_.PollInterval, [this] { WaitForRunEnd(); });
         return;
     }
     FinishRow();

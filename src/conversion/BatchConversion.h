@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/BatchTimings.h"
 #include "conversion/ConvertingProgress.h"
 #include "conversion/CustomProc.h"
 #include "conversion/EncoderRunner.h"
@@ -71,11 +72,7 @@ struct TFailedRow {
 // one warning listing them before the after-job actions; a stopped batch shows none.
 class TBatchConversion {
 public:
-    static constexpr int kStartDelay = 2000;
-    static constexpr int kFirstPollDelay = 3000;
-    static constexpr int kPollInterval = 100;
-
-    explicit TBatchConversion(TBatchContext context);
+    explicit TBatchConversion(TBatchContext context, TBatchTimings timings = {});
 
     // Convert: nothing happens while a batch (or the end of a stopped row) is still running.
     void btnConvertClick();
@@ -112,6 +109,7 @@ private:
     void Guarded(Step step);
 
     TBatchContext c_;
+    TBatchTimings timings_;
     std::unique_ptr<IEncoderRun> ConvertThread;
     bool running_ = false;
     // A stop was asked for: the row in progress is not judged.

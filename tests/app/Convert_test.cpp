@@ -168,12 +168,17 @@ TEST_F(AppConvert, ThreeRowsWithTheMiddleUncheckedGiveTwoOutputsAndTheAfterJob) 
     Main().chkShutdown->setChecked(true);
 
     // While the batch runs: the dialog up and usable, the main window disabled.
+    // The waits are short in tests, so the state is looked at while an encoder runs.
     bool dialogSeen = false, mainDisabled = false, dialogEnabled = false;
-    QTimer::singleShot(1000, [&] {
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (!test.program->Batch() || !Batch().Running()) return;
         dialogSeen = Dialog().isVisible();
         mainDisabled = !Main().isEnabled();
         dialogEnabled = Dialog().isEnabled();
+        look.stop();
     });
+    look.start(5);
     ConvertAndWait();
 
     EXPECT_TRUE(dialogSeen);
@@ -224,6 +229,9 @@ TEST_F(AppConvert, StopInTheMiddleOfARowEndsItsEncoderAndHoldsConvertBackUntilIt
         EXPECT_FALSE(Dialog().isVisible());
     }
     ASSERT_TRUE(ServeUntil([&] { return !Batch().Running(); }, 30000));
+    // With the tests' short waits the batch can end before the stop's last pass; the counter
+    // is reset when that pass has found no encoder left.
+    ServeUntil([&] { return Dialog().lblPersent->text() == "Current: 1, Total: ..."; }, 5000);
 
     // The long row did not run to its end, the next row never started, and nothing followed.
     EXPECT_TRUE(!fs::exists(out / "one.mp4"));

@@ -68,7 +68,12 @@ std::string ShellQuote(const std::string& s) {
 const std::map<std::string, std::string>& FixtureRecipes() {
     static const std::string tone = "0.25*sin(2*PI*440*t)";
     static const std::string quadrants = "if(lt(X,W/2),if(lt(Y,H/2),40,160),if(lt(Y,H/2),100,220))";
-    static const std::string gradients = "gradients=size=320x240:rate=50:speed=0.05:duration=2";
+    // Diagonal waves drifting 6 pixels a frame: the same picture on every run (the gradients
+    // source draws other colours and paths each time, even with a seed), and enough motion
+    // between two fields for woven frames to comb.
+    static const std::string waves =
+        "\"nullsrc=size=320x240:rate=50:duration=2,geq=lum='128+90*sin(2*PI*(X+Y/2+6*N)/48)'"
+        ":cb=128:cr=128,format=yuv420p\"";
     static const std::string orientation =
         "-c:v libx264 -preset ultrafast -bsf:v h264_metadata=display_orientation=insert:";
     static const std::map<std::string, std::string> recipes = {
@@ -122,11 +127,11 @@ const std::map<std::string, std::string>& FixtureRecipes() {
         // A smooth moving picture woven into fields (top first): MPEG-2 coded as interlaced, H.264
         // coded as interlaced, and H.264 coded as progressive with only the container's field
         // order to say so; and a progressive still of one-line stripes.
-        {"interlaced.mpg", "-f lavfi -i " + gradients + " -vf interlace=scan=tff -c:v mpeg2video -flags +ilme+ildct "
+        {"interlaced.mpg", "-f lavfi -i " + waves + " -vf interlace=scan=tff -c:v mpeg2video -flags +ilme+ildct "
                            "-top 1 -q:v 2"},
-        {"interlaced.mkv", "-f lavfi -i " + gradients + " -vf interlace=scan=tff -c:v libx264 -preset ultrafast "
+        {"interlaced.mkv", "-f lavfi -i " + waves + " -vf interlace=scan=tff -c:v libx264 -preset ultrafast "
                            "-x264-params interlaced=1:tff=1 -flags +ildct+ilme -field_order tt"},
-        {"fieldorder.mkv", "-f lavfi -i " + gradients + " -vf interlace=scan=tff -c:v libx264 -preset ultrafast "
+        {"fieldorder.mkv", "-f lavfi -i " + waves + " -vf interlace=scan=tff -c:v libx264 -preset ultrafast "
                            "-field_order tt"},
         {"stripes.mp4", "-f lavfi -i \"nullsrc=size=320x240:rate=25:duration=1,format=gray,"
                         "geq=lum='if(mod(Y,2),40,200)',format=yuv420p\" -c:v mpeg4 -q:v 1"},

@@ -85,7 +85,7 @@ TEST(PlatformBatchIntegration, ConvertsTwoClipsToMp4AndThenToMp3) {
     TConvertingProgress progress(rig.proc,
                                  TProgressView{fileBar, totalBar, counter, info, fileName, status});
     auto loop = std::make_shared<RealTimeLoop>();
-    PosixEncoderRunner runner(loop, {program.string(), {naming.FavcName, naming.RavcName}});
+    PosixEncoderRunner runner(loop, {program.string(), {naming.FavcName, naming.RavcName}}, kQuickRunner);
     ProcProcessTable all;
     TOwnProcessTable table(all, runner.Sessions());
     TSysFunc sys(table);
@@ -95,7 +95,8 @@ TEST(PlatformBatchIntegration, ConvertsTwoClipsToMp4AndThenToMp3) {
     RecordingAfterJob afterJob;
     MemoryCheckBox showFolder(true), shutdown(false);
     TBatchConversion batch(TBatchContext{rig.proc, progress, fileBar, runner, sys, stopper, *loop,
-                                         boxes, windows, afterJob, showFolder, shutdown});
+                                         boxes, windows, afterJob, showFolder, shutdown},
+                           kQuickBatch);
     // Every output is opened and checked: the report below stays empty only if all pass.
     AvMediaInspector inspector;
     batch.SetOutputInspector(&inspector);

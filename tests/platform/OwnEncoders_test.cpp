@@ -35,13 +35,14 @@ struct ProgramInstance {
           output((root.Path() / (name + " out")).string()),
           rig(folder.string() + "/", NativeNaming(), DefaultFileSystem(), output),
           progress(rig.proc, TProgressView{fileBar, totalBar, counter, info, fileName, status}),
-          runner(loop, {folder.string(), {"favc", "ravc"}}, AdvanceSystemTiming{50ms, 10ms}),
+          runner(loop, {folder.string(), {"favc", "ravc"}}, kQuickRunner),
           table(all, runner.Sessions()),
           sys(table),
           stopper(sys, rig.appFunc, *loop, NativeNaming()),
           windows(progress),
           batch(TBatchContext{rig.proc, progress, fileBar, runner, sys, stopper, *loop, boxes,
-                              windows, afterJob, showFolder, shutdown}) {
+                              windows, afterJob, showFolder, shutdown},
+                kQuickBatch) {
         root.CopyHelper(name + "/favc");
         root.CopyHelper(name + "/ravc");
     }
