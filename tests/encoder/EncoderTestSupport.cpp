@@ -382,35 +382,6 @@ std::vector<std::string> OutputPieces(const std::string& output) {
     return pieces;
 }
 
-std::optional<int> RefreshSeconds(const std::string& status, bool audioOnly) {
-    std::vector<std::string> pieces;
-    size_t from = 0;
-    for (;;) {
-        const auto eq = status.find('=', from);
-        pieces.push_back(status.substr(from, eq == std::string::npos ? std::string::npos : eq - from));
-        if (eq == std::string::npos)
-            break;
-        from = eq + 1;
-    }
-    std::string field;
-    if (audioOnly) {
-        if (pieces.size() < 4)
-            return std::nullopt;
-        field = pieces[2];
-    } else {
-        if (pieces.size() < 5)
-            return std::nullopt;
-        field = pieces[4];
-    }
-    const std::string whole = field.substr(0, field.find('.'));
-    if (whole.empty() || whole == "10000000000")
-        return std::nullopt;
-    for (char c : whole)
-        if (c < '0' || c > '9')
-            return std::nullopt;
-    return std::stoi(whole);
-}
-
 double MediaFacts::displayAspect() const {
     if (!video.present || video.height == 0)
         return 0;

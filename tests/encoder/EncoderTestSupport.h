@@ -92,10 +92,6 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 // The pieces of output text: split at "\r" and "\n", empty pieces dropped.
 std::vector<std::string> OutputPieces(const std::string& output);
 
-// The progress dialog's refresh arithmetic: the whole seconds of one status text, or nullopt when the text
-// leaves the file bar unchanged.
-std::optional<int> RefreshSeconds(const std::string& status, bool audioOnly);
-
 // ---- Reading outputs with libavformat.
 struct StreamFacts {
     bool present = false;
