@@ -55,7 +55,9 @@ private:
 
 std::string ProgramPath(const std::string& program);  // favc or ravc in the program folder
 
-// ---- Command lines, built as BuildConvertParameter joins its fragments.
+// ---- Command lines, made by the program's own builder (TCustomProc::BuildConvertParameter) with
+// its selectors offering these fragments; the output type is the one whose codec and format
+// fragments these are. Throws std::invalid_argument for a line the builder cannot make.
 struct Fragments {
     std::string codec = " -vcodec mpeg4 -acodec aac";  // CodecParam
     std::string videoBitrate = " -b 128";
@@ -71,6 +73,7 @@ struct Fragments {
 };
 // The fragments of output type 0..4 (MP4, MOV, AAC, M4A, MP3) with the worked example's options.
 Fragments FragmentsForType(int outputType);
+// The builder's line for `input` with `exePath` as the program and `output` as the output.
 std::string BuildCommandLine(const std::string& exePath, const std::string& input, const Fragments& f,
                              const std::string& output);
 
