@@ -4,18 +4,14 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <optional>
 
+#include "conversion/EncoderStatusLine.h"
 #include "media/TimeCode.h"
 #include "storage/IniText.h"
 #include "storage/Errors.h"
 
 namespace {
-
-constexpr const char* kUnknownTime = "10000000000";
-
-bool StartsWith(const std::string& text, const std::string& prefix) {
-    return text.rfind(prefix, 0) == 0;
-}
 
 // The bars' arithmetic runs in 64 bits: a file whose container claims some 100,000,000 s,
 // or a segment end typed far out, puts the file bar near the top of the int range, where
@@ -87,27 +83,10 @@ void TConvertingProgress::actRefreshProgressExecute() {
 
     const std::string status = view_.statState.Text();
     if (status.empty()) return;
-    const std::vector<std::string> pieces = SplitText(status, '=');
     const TConvertParameterStruct& job = proc_.Lib().ConvertParam;
-    const bool audioOnly = StartsWith(IniText::Trim(job.CodecParam), "-acodec") && job.OutputExt != ".3gp";
-    std::string field;
-    if (audioOnly) {
-        if (pieces.size() < 4) return;
-        field = pieces[2];
-    } else {
-        if (pieces.size() < 5) return;
-        field = pieces[4];
-    }
-    const std::vector<std::string> parts = SplitText(field, '.');
-    if (parts.empty() || parts[0] == kUnknownTime) return;
-    double seconds = 0;
-    try {
-        seconds = TextToNumber(parts[0]);
-    } catch (const ConvertError&) {
-        return;
-    }
-    const double limited = std::clamp(seconds, -2147483648.0, 2147483647.0);
-    SetClamped(view_.ProgressBar1, 0, static_cast<int>(limited));
+    const bool audioOnly = kestrava::status::StatusIsAudioOnly(job.CodecParam, job.OutputExt);
+    const std::optional<int> seconds = kestrava::status::StatusSeconds(status, audioOnly);
+    if (seconds) SetClamped(view_.ProgressBar1, 0, *seconds);
 }
 
 void TConvertingProgress::ShowConvertOutput(const std::string& text) {

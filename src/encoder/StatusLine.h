@@ -1,28 +1,22 @@
 #pragma once
 
-// The status text Kestrava's progress dialog reads: pieces separated
-// by "="; for outputs with video the fifth piece begins with the output time in seconds, for
-// audio-only outputs the third.
+// The status text Kestrava's progress dialog reads: its format and reading are shared with the
+// dialog (conversion/EncoderStatusLine.h); here only the writing to the pipe.
 
-#include <cstdint>
 #include <string>
+
+#include "conversion/EncoderStatusLine.h"
+#include "encoder/EncoderOptions.h"
 
 namespace kestrava::encoder {
 
-struct Progress {
-    int64_t frames = 0;     // video frames written
-    double quality = 0;     // the video encoder's last quantiser
-    int64_t bytes = 0;      // output bytes so far
-    double seconds = 0;     // output time written so far
-};
+using status::FormatStatus;
+using status::Progress;
+using status::StatusIsAudioOnly;
 
-// "frame=N q=Q size=SkB time=T bitrate=Bkbits/s" or, audio-only, "size=SkB time=T bitrate=Bkbits/s".
-// No line end.
-std::string FormatStatus(const Progress& progress, bool withVideo);
-
-// Whether Kestrava reads this run's status as audio-only: the codec text right after the input
-// begins with "-acodec" and the output's extension is not exactly ".3gp".
-bool StatusIsAudioOnly(const std::string& firstOptionAfterInput, const std::string& outputPath);
+// Whether this run's status lines carry the video fields: by the codec text right after the input
+// and the output's extension, as the progress dialog decides from the same command line.
+bool StatusWithVideo(const EncoderOptions& options);
 
 // Writes text to standard error with a single write (standard output and standard error share
 // Kestrava's one pipe); errors such as a closed pipe are ignored.

@@ -72,7 +72,7 @@ TranscodeOutcome Transcode(const TranscodeJob& job) {
         pipeline.Spawn([&] { EncodeAudio(audioOut, queues, muxer, flags, failure); });
     }
     // Status about twice a second while the threads work.
-    const bool withVideo = !StatusIsAudioOnly(o.firstOptionAfterInput, o.output);
+    const bool withVideo = StatusWithVideo(o);
     pipeline.Wait(
         std::chrono::milliseconds(500), [&] { WriteAll(FormatStatus(muxer.Snapshot(), withVideo) + "\r"); },
         [&] { queues.AbortAll(); });

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "conversion/CommandLineQuoting.h"
+
 #include <cmath>
 
 using namespace encoder_test;
@@ -128,15 +130,20 @@ TEST(EncoderOutputs, Mp3) {
     EXPECT_NEAR(DecodedAudioSeconds(out), 3.0, 0.03);
 }
 
+// No output type has a .3gp, .3g2 or .amr extension, so the builder never makes these lines:
+// written out in the shape of its "-acodec" branch for them, with the AAC type's fragments.
+std::string ThreeGpShapeLine(const std::string& input, const std::string& segment, const std::string& out) {
+    return kFavc + " -y -i " + QuoteArgument(input) + " -acodec aac -vn -s 320x240 -b 128 -ab 128 -vol 100" +
+           " -ac 1 -ar 8000" + segment + " " + QuoteArgument(out);
+}
+
 TEST(EncoderOutputs, ThreeGpAudioShape) {
     // "-acodec" codec text with a .3gp/.3g2 output: size and bitrate before the audio fragments
     // and the fixed " -ac 1 -ar 8000".
     for (const char* ext : {".3gp", ".3g2"}) {
         TempDir dir;
         const std::string out = dir / (std::string("clip") + ext);
-        Fragments f = FragmentsForType(2);
-        f.segment = " -ss 00:00:01 -t 2";
-        const std::string line = BuildCommandLine(kFavc, Fixture("clip.avi"), f, out);
+        const std::string line = ThreeGpShapeLine(Fixture("clip.avi"), " -ss 00:00:01 -t 2", out);
         EXPECT_NE(line.find(" -s 320x240 -b 128 -ab 128 -vol 100 -ac 1 -ar 8000 "), std::string::npos) << line;
         const MediaFacts m = Convert(line, out);
         EXPECT_EQ(m.brand.substr(0, 3), std::string(ext).substr(1, 3)) << m.brand;
@@ -150,8 +157,7 @@ TEST(EncoderOutputs, ThreeGpAudioShape) {
 TEST(EncoderOutputs, AmrAudioShapeIsRefusedWithoutAnAmrEncoder) {
     TempDir dir;
     const std::string out = dir / "clip.amr";
-    Fragments f = FragmentsForType(2);
-    const RunResult r = RunCommandLine(BuildCommandLine(kFavc, Fixture("clip.avi"), f, out));
+    const RunResult r = RunCommandLine(ThreeGpShapeLine(Fixture("clip.avi"), "", out));
     if (r.exitCode == 0) {  // an FFmpeg with an AMR-NB encoder
         EXPECT_EQ(Probe(out).audio.codec, "amr_nb");
         return;
@@ -164,10 +170,9 @@ TEST(EncoderOutputs, AmrAudioShapeIsRefusedWithoutAnAmrEncoder) {
 TEST(EncoderOutputs, TargetShape) {
     TempDir dir;
     const std::string out = dir / "clip.mpg";
-    Fragments f;
-    f.codec = " -target ntsc-vcd";
-    f.segment = " -ss 00:00:01 -t 2";
-    const std::string line = BuildCommandLine(kFavc, Fixture("clip.avi"), f, out);
+    // No output type has a "-target" codec text, so the builder never makes this line: written out.
+    const std::string line = kFavc + " -y -i " + QuoteArgument(Fixture("clip.avi")) +
+                             " -target ntsc-vcd -ss 00:00:01 -t 2 " + QuoteArgument(out);
     const RunResult r = RunCommandLine(line);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const MediaFacts m = Probe(out);

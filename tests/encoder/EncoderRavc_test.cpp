@@ -86,7 +86,8 @@ TEST(EncoderRavc, AnythingElseIsRefused) {
         EXPECT_FALSE(FileExists(out));
     }
     // A media file given directly instead of a script.
-    RunResult r = RunCommandLine(BuildCommandLine(kRavc, Fixture("clip.rm"), FragmentsForType(0), out));
+    // The builder always gives ravc a script, so this line is written out.
+    RunResult r = RunProgram(kRavc, {"-y", "-i", Fixture("clip.rm"), "-vcodec", "mpeg4", "-acodec", "aac", out});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.output.find("binary data"), std::string::npos) << r.output;
     // A script naming a missing source.

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <signal.h>
 
+#include "conversion/EncoderStatusLine.h"
+
 using namespace encoder_test;
 
 namespace {
@@ -142,10 +144,11 @@ TEST(EncoderStop, StatusLinesOfALongRunAsKestravaReadsThem) {
         const auto pieces = OutputPieces(r.output);
         ASSERT_GE(pieces.size(), 2u);
         EXPECT_EQ(pieces[0].rfind("favc version ", 0), 0u);
-        const bool audioOnly = type == 4;
+        const bool audioOnly = kestrava::status::StatusIsAudioOnly(FragmentsForType(type).codec, out);
+        ASSERT_EQ(audioOnly, type == 4);
         int last = -1;
         for (size_t i = 1; i < pieces.size(); ++i) {
-            const auto seconds = RefreshSeconds(pieces[i], audioOnly);
+            const auto seconds = kestrava::status::StatusSeconds(pieces[i], audioOnly);
             ASSERT_TRUE(seconds.has_value()) << pieces[i];
             EXPECT_GE(*seconds, last) << pieces[i];
             EXPECT_LE(*seconds, length);

@@ -1,6 +1,10 @@
 #include "EncoderTestSupport.h"
 
 #include "conversion/CommandLineQuoting.h"
+#include "fakes/ConversionRig.h"
+#include "fakes/MemoryFileSystem.h"
+#include "media/TimeCode.h"
+#include "profiles/OptionTables.h"
 #include "encoder/FfmpegCompat.h"
 
 extern "C" {
@@ -312,31 +316,79 @@ Fragments FragmentsForType(int type) {
     return f;
 }
 
+namespace {
+
+// The selector item that makes the builder give `fragment` (" -b 128" gives "128"; a blank
+// fragment, the builder's own for no volume, gives an empty item).
+std::string ItemFor(const std::string& fragment, const std::string& option) {
+    if (fragment.find_first_not_of(' ') == std::string::npos)
+        return "";
+    if (fragment.rfind(option, 0) != 0)
+        throw std::invalid_argument("the builder cannot make " + fragment);
+    return fragment.substr(option.size());
+}
+
+void Offer(ISelector& selector, const std::string& item) {
+    selector.SetItems({item});
+    selector.SetItemIndex(0);
+}
+
+// The output type whose codec and format fragments are these; past the last type, the builder's
+// own choice for an unknown type.
+int OutputTypeFor(const TCommonLib& lib, const Fragments& f) {
+    for (int type = 0; type <= kOutputTypeCount; ++type)
+        if (lib.GetCodecParam(type) == f.codec && lib.GetFormatParam(type) == f.format)
+            return type;
+    throw std::invalid_argument("no output type gives" + f.codec + f.format);
+}
+
+// The source row's start and end cells for " -ss HH:MM:SS -t N" (no segment: no start).
+void AddSourceRow(MemorySourceList& list, const std::string& input, const std::string& segment) {
+    if (segment.empty()) {
+        list.AddFile(input, "00:01:40", "", "00:01:40");
+        return;
+    }
+    std::istringstream words(segment);
+    std::string ss, start, t;
+    std::int64_t length = 0;
+    std::int64_t from = 0;
+    if (!(words >> ss >> start >> t >> length) || ss != "-ss" || t != "-t" || !ReadTimeCode(start, from))
+        throw std::invalid_argument("the builder cannot make" + segment);
+    list.AddFile(input, "00:01:40", start, SecondsToTimeCode(from + length));
+}
+
+}  // namespace
+
 std::string BuildCommandLine(const std::string& exePath, const std::string& input, const Fragments& f,
                              const std::string& output) {
-    auto trim = [](std::string s) {
-        while (!s.empty() && s.front() == ' ')
-            s.erase(0, 1);
-        while (!s.empty() && s.back() == ' ')
-            s.pop_back();
-        return s;
-    };
-    const std::string codec = trim(f.codec);
-    const auto dot = output.rfind('.');
-    const std::string ext = dot == std::string::npos ? "" : output.substr(dot);
-    const std::string head = exePath + " -y -i " + QuoteArgument(input) + f.codec;
-    const std::string tail = " " + QuoteArgument(output);
-    if (codec.rfind("-vcodec", 0) == 0)
-        return head + f.videoBitrate + f.videoSize + f.frameRate + f.aspect + f.audioBitrate + f.volume +
-               f.channels + f.sampleRate + f.format + f.segment + tail;
-    if (codec.rfind("-target", 0) == 0)
-        return head + f.segment + tail;
-    if (codec.rfind("-acodec", 0) == 0 && (ext == ".3gp" || ext == ".3g2" || ext == ".amr"))
-        return head + f.videoSize + f.videoBitrate + f.audioBitrate + f.volume + " -ac 1 -ar 8000" + f.format +
-               f.segment + tail;
-    if (codec.rfind("-acodec", 0) == 0)
-        return head + f.audioBitrate + f.volume + f.channels + f.sampleRate + f.format + f.segment + tail;
-    return "";
+    const auto slash = exePath.rfind('/');
+    const std::string programFolder = exePath.substr(0, slash + 1);
+    TPathNaming naming = NativeNaming();
+    naming.FavcName = naming.RavcName = exePath.substr(slash + 1);
+    const std::string ext = input.substr(std::min(input.size(), input.rfind('.')));
+    if (ext == ".rm" || ext == ".rmvb")
+        throw std::invalid_argument("the builder gives RealMedia sources its own script");
+
+    MemoryFileSystem fs;
+    fs.AddFolder(programFolder);
+    ConversionRig rig(programFolder, naming, fs, "/out");
+    rig.sel.outputType.SetItemIndex(OutputTypeFor(rig.lib, f));
+    Offer(rig.sel.videoBitrate, ItemFor(f.videoBitrate, " -b "));
+    Offer(rig.sel.videoSize, ItemFor(f.videoSize, " -s "));
+    Offer(rig.sel.frameRate, ItemFor(f.frameRate, " -r "));
+    Offer(rig.sel.aspect, ItemFor(f.aspect, " -aspect "));
+    Offer(rig.sel.audioBitrate, ItemFor(f.audioBitrate, " -ab "));
+    Offer(rig.sel.volume, ItemFor(f.volume, " -vol "));
+    Offer(rig.sel.channels, ItemFor(f.channels, " -ac "));
+    Offer(rig.sel.sampleRate, ItemFor(f.sampleRate, " -ar "));
+    AddSourceRow(rig.list, input, f.segment);
+
+    // The builder names the output after the source in its folder; the tests name their own.
+    const std::string line = rig.proc.BuildConvertParameter(input);
+    const std::string tail = " " + QuoteArgument(rig.proc.OutputFile);
+    if (line.size() < tail.size() || line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
+        throw std::logic_error("the builder's line does not end with its output: " + line);
+    return line.substr(0, line.size() - tail.size()) + " " + QuoteArgument(output);
 }
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
@@ -419,35 +471,6 @@ std::vector<std::string> OutputPieces(const std::string& output) {
     if (!piece.empty())
         pieces.push_back(piece);
     return pieces;
-}
-
-std::optional<int> RefreshSeconds(const std::string& status, bool audioOnly) {
-    std::vector<std::string> pieces;
-    size_t from = 0;
-    for (;;) {
-        const auto eq = status.find('=', from);
-        pieces.push_back(status.substr(from, eq == std::string::npos ? std::string::npos : eq - from));
-        if (eq == std::string::npos)
-            break;
-        from = eq + 1;
-    }
-    std::string field;
-    if (audioOnly) {
-        if (pieces.size() < 4)
-            return std::nullopt;
-        field = pieces[2];
-    } else {
-        if (pieces.size() < 5)
-            return std::nullopt;
-        field = pieces[4];
-    }
-    const std::string whole = field.substr(0, field.find('.'));
-    if (whole.empty() || whole == "10000000000")
-        return std::nullopt;
-    for (char c : whole)
-        if (c < '0' || c > '9')
-            return std::nullopt;
-    return std::stoi(whole);
 }
 
 double MediaFacts::displayAspect() const {

@@ -61,7 +61,9 @@ private:
 
 std::string ProgramPath(const std::string& program);  // favc or ravc in the program folder
 
-// ---- Command lines, built as BuildConvertParameter joins its fragments.
+// ---- Command lines, made by the program's own builder (TCustomProc::BuildConvertParameter) with
+// its selectors offering these fragments; the output type is the one whose codec and format
+// fragments these are. Throws std::invalid_argument for a line the builder cannot make.
 struct Fragments {
     std::string codec = " -vcodec mpeg4 -acodec aac";  // CodecParam
     std::string videoBitrate = " -b 128";
@@ -77,6 +79,7 @@ struct Fragments {
 };
 // The fragments of output type 0..4 (MP4, MOV, AAC, M4A, MP3) with the worked example's options.
 Fragments FragmentsForType(int outputType);
+// The builder's line for `input` with `exePath` as the program and `output` as the output.
 std::string BuildCommandLine(const std::string& exePath, const std::string& input, const Fragments& f,
                              const std::string& output);
 
@@ -97,10 +100,6 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 
 // The pieces of output text: split at "\r" and "\n", empty pieces dropped.
 std::vector<std::string> OutputPieces(const std::string& output);
-
-// The progress dialog's refresh arithmetic: the whole seconds of one status text, or nullopt when the text
-// leaves the file bar unchanged.
-std::optional<int> RefreshSeconds(const std::string& status, bool audioOnly);
 
 // ---- Reading outputs with libavformat.
 struct StreamFacts {
