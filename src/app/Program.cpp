@@ -19,6 +19,8 @@
 #include "app/QtEventLoop.h"
 #include "app/QtText.h"
 #include "conversion/BatchConversion.h"
+#include "conversion/BatchTimeLeft.h"
+#include "conversion/SteadyClock.h"
 #include "conversion/CommonLib.h"
 #include "conversion/ConvertingProgress.h"
 #include "conversion/CustomProc.h"
@@ -128,6 +130,10 @@ void TProgram::CreateBatch() {
         main.ShowOutputDirectoryBox(), main.ShutdownBox()});
     outputInspector_ = std::make_unique<AvMediaInspector>();
     batch_->SetOutputInspector(outputInspector_.get());
+    clock_ = std::make_unique<SystemSteadyClock>();
+    timeLeft_ = std::make_unique<TBatchTimeLeft>(*customProc_, *convertingProgress_, *clock_,
+                                                 frmConverting_->TimeLeftView());
+    batch_->AddObserver(*timeLeft_);
 }
 
 void TProgram::CreateFuncObjects() {

@@ -16,6 +16,8 @@ class IProcessTable;
 class TAfterJob;
 class TAppFunc;
 class TBatchConversion;
+class TBatchTimeLeft;
+class ISteadyClock;
 class TBatchWindows;
 class TEncoderStopper;
 class TSysFunc;
@@ -79,6 +81,7 @@ public:
     TOptionsDialogLogic* OptionLogic() { return optionLogic_.get(); }
     TConvertingProgress* ConvertingProgress() { return convertingProgress_.get(); }
     TBatchConversion* Batch() { return batch_.get(); }
+    TBatchTimeLeft* TimeLeft() { return timeLeft_.get(); }
 
     const TRecSoftInfo& RecSoftInfo() const { return recSoftInfo_; }
     const TProgramEnvironment& Env() const { return env_; }
@@ -108,6 +111,8 @@ private:
     std::unique_ptr<TAfterJob> afterJob_;
     std::unique_ptr<TBatchConversion> batch_;
     std::unique_ptr<IMediaInspector> outputInspector_;
+    std::unique_ptr<ISteadyClock> clock_;
+    std::unique_ptr<TBatchTimeLeft> timeLeft_;
 
     TRecSoftInfo recSoftInfo_;
     bool terminateRequested_ = false;

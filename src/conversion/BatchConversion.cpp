@@ -55,6 +55,7 @@ void TBatchConversion::ConvertAll() {
         return;
     }
     proc.CurrentRow = 0;
+    TellStarted();
     NextRow();
 }
 
@@ -84,6 +85,7 @@ void TBatchConversion::StartRow() {
         c_.windows.ShowProgressDialog();
         c_.windows.SetMainWindowEnabled(false);
     });
+    Tell(&IBatchObserver::RowStarted);
     c_.scheduler.After(0, [this] {
         c_.scheduler.After(kStartDelay, [this] { c_.scheduler.After(0, [this] { StartRunner(); }); });
     });
@@ -98,6 +100,7 @@ void TBatchConversion::StartRunner() {
             if (!stopping_) c_.progress.ShowConvertOutput(text);
         });
     });
+    Tell(&IBatchObserver::EncoderStarted);
     c_.scheduler.After(0, [this] { c_.scheduler.After(kFirstPollDelay, [this] { PollEncoders(); }); });
 }
 
@@ -152,6 +155,7 @@ void TBatchConversion::FinishRow() {
     if (!stopping_) Guarded([&] { CheckRowResult(); });
     ConvertThread.reset();
     ++c_.proc.ConvertedCount;
+    Tell(&IBatchObserver::RowEnded);
     if (!stopping_) c_.progress.RowFinished();
     ++c_.proc.CurrentRow;
     NextRow();
@@ -159,6 +163,7 @@ void TBatchConversion::FinishRow() {
 
 void TBatchConversion::AfterLoop() {
     TCustomProc& proc = c_.proc;
+    TellEnded(!stopping_);
     if (!proc.StopRequested) {
         Guarded([&] {
             if (!failed_.empty() && !stopping_) ShowMessageBox(c_.boxes, FailureReport(failed_), 1);
@@ -175,6 +180,7 @@ void TBatchConversion::AfterLoop() {
 }
 
 void TBatchConversion::Finish() {
+    TellEnded(false);
     running_ = false;
     c_.windows.HideProgressDialog();
     c_.windows.SetMainWindowEnabled(true);
@@ -185,6 +191,7 @@ void TBatchConversion::btnStop1Click() {
     TCustomProc& proc = c_.proc;
     proc.StopRequested = true;
     stopping_ = true;
+    TellEnded(false);
     c_.windows.HideProgressDialog();
     c_.windows.SetMainWindowEnabled(true);
     proc.CurrentRow = proc.SourceList().RowCount() + 10;
@@ -198,6 +205,7 @@ bool TBatchConversion::FormCloseQuery() {
     if (!AskYesNo(c_.boxes, kCloseQuestion)) return false;
     TCustomProc& proc = c_.proc;
     stopping_ = true;
+    TellEnded(false);
     c_.windows.HideProgressDialog();
     c_.windows.SetMainWindowEnabled(true);
     proc.CurrentRow = proc.SourceList().RowCount() + 10;

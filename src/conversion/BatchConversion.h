@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/BatchObserver.h"
 #include "conversion/ConvertingProgress.h"
 #include "conversion/CustomProc.h"
 #include "conversion/EncoderRunner.h"
@@ -81,6 +82,8 @@ public:
     bool Running() const { return running_; }
     // Each row that converted has its output opened and checked (OutputCheck.h); none: not.
     void SetOutputInspector(IMediaInspector* inspector) { inspector_ = inspector; }
+    // Told of the batch's steps (BatchObserver.h), in the order added; kept, not owned.
+    void AddObserver(IBatchObserver& observer) { observers_.push_back(&observer); }
 
     // The dialog's Stop button. Asks first; Yes stops the batch without the after-job actions.
     void btnStop1Click();
@@ -103,6 +106,9 @@ private:
     void FinishRow();
     void CheckRowResult();
     void CheckOutput();
+    void Tell(void (IBatchObserver::*event)());
+    void TellStarted();
+    void TellEnded(bool byItself);
     void AfterLoop();
     void Finish();
     bool EncoderRunning() const;
@@ -118,4 +124,6 @@ private:
     std::string lastMessage_;
     std::vector<TFailedRow> failed_;
     IMediaInspector* inspector_ = nullptr;
+    std::vector<IBatchObserver*> observers_;
+    bool told_ = false;  // the observers know of a batch whose end they have not been told
 };

@@ -91,6 +91,7 @@ void TConvertingProgress::actRefreshProgressExecute() {
     }
     const double limited = std::clamp(seconds, -2147483648.0, 2147483647.0);
     SetClamped(view_.ProgressBar1, 0, static_cast<int>(limited));
+    if (TimeFieldRead) TimeFieldRead(field);
 }
 
 void TConvertingProgress::ShowConvertOutput(const std::string& text) {

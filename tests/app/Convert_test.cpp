@@ -173,6 +173,11 @@ TEST_F(AppConvert, StopInTheMiddleOfARowEndsItsEncoderAndHoldsConvertBackUntilIt
 
     // The encoder starts 2 s after Convert; Stop comes a second later.
     ASSERT_TRUE(ServeUntil([&] { return !Dialog().statState->currentMessage().isEmpty(); }, 20000));
+    // Once the encoder has told a time: the file's speed and the batch's time left.
+    ASSERT_TRUE(ServeUntil([&] { return !Dialog().lblTimeLeft->text().isEmpty(); }, 10000));
+    EXPECT_TRUE(Dialog().lblSpeed->text().startsWith("Speed: ")) << Dialog().lblSpeed->text().toStdString();
+    EXPECT_TRUE(Dialog().lblTimeLeft->text().startsWith("Time left: 00:0"))
+        << Dialog().lblTimeLeft->text().toStdString();
     test.boxes.Answers = {IMessageBoxes::kYes};
     Dialog().btnStop->click();
     ASSERT_EQ(test.boxes.Texts(),
@@ -197,6 +202,8 @@ TEST_F(AppConvert, StopInTheMiddleOfARowEndsItsEncoderAndHoldsConvertBackUntilIt
     EXPECT_EQ(test.power.Requests, 0);
     EXPECT_TRUE(test.exit.Codes.empty());
     EXPECT_EQ(Dialog().lblPersent->text().toStdString(), "Current: 1, Total: ...");
+    EXPECT_TRUE(Dialog().lblSpeed->text().isEmpty());
+    EXPECT_TRUE(Dialog().lblTimeLeft->text().isEmpty());
 }
 
 TEST_F(AppConvert, AClosedProgressDialogAsksAndKeepsTheAfterJob) {
