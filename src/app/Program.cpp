@@ -24,6 +24,8 @@
 #include "conversion/CommonLib.h"
 #include "conversion/ConvertingProgress.h"
 #include "conversion/CustomProc.h"
+#include "conversion/DoneNotice.h"
+#include "conversion/KeepAwake.h"
 #include "platform/AvMediaInspector.h"
 #include "platform/PosixEncoderRunner.h"
 #include "platform/ProcProcessTable.h"
@@ -134,6 +136,14 @@ void TProgram::CreateBatch() {
     timeLeft_ = std::make_unique<TBatchTimeLeft>(*customProc_, *convertingProgress_, *clock_,
                                                  frmConverting_->TimeLeftView());
     batch_->AddObserver(*timeLeft_);
+    if (env_.Inhibitor) {
+        keepAwake_ = std::make_unique<TKeepAwake>(*env_.Inhibitor);
+        batch_->AddObserver(*keepAwake_);
+    }
+    if (env_.Notifier) {
+        doneNotice_ = std::make_unique<TDoneNotice>(*env_.Notifier);
+        batch_->AddObserver(*doneNotice_);
+    }
 }
 
 void TProgram::CreateFuncObjects() {

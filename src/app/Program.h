@@ -17,6 +17,8 @@ class TAfterJob;
 class TAppFunc;
 class TBatchConversion;
 class TBatchTimeLeft;
+class TDoneNotice;
+class TKeepAwake;
 class ISteadyClock;
 class TBatchWindows;
 class TEncoderStopper;
@@ -113,6 +115,8 @@ private:
     std::unique_ptr<IMediaInspector> outputInspector_;
     std::unique_ptr<ISteadyClock> clock_;
     std::unique_ptr<TBatchTimeLeft> timeLeft_;
+    std::unique_ptr<TKeepAwake> keepAwake_;
+    std::unique_ptr<TDoneNotice> doneNotice_;
 
     TRecSoftInfo recSoftInfo_;
     bool terminateRequested_ = false;

@@ -5,6 +5,8 @@
 #include "app/Desktop.h"
 #include "app/OpenFileDialog.h"
 #include "app/PowerOff.h"
+#include "conversion/DesktopNotifier.h"
+#include "conversion/SleepInhibitor.h"
 #include "profiles/QualityProfiles.h"
 #include "storage/FileSystem.h"
 #include "storage/MessageBoxes.h"
@@ -43,6 +45,8 @@ struct TProgramEnvironment {
     IProcessExit* Exit = nullptr;
     IOpenFileDialog* OpenDialog = nullptr;  // dlgOpenSourceFile
     IPowerOff* Power = nullptr;             // none: "shut down when done" only ends the program
+    ISleepInhibitor* Inhibitor = nullptr;   // none: batches run without a sleep lock
+    IDesktopNotifier* Notifier = nullptr;   // none: no word when a batch is done
     // The encoders' file names in the program folder; tests give them names of their own so
     // that stopping a batch never reaches another program's encoder.
     TPathNaming Naming = NativeNaming();

@@ -56,6 +56,26 @@ public:
     int Requests = 0;
 };
 
+class RecordingInhibitor : public ISleepInhibitor {
+public:
+    bool Hold() override {
+        ++Holds;
+        Held = true;
+        return true;
+    }
+    void Release() override { Held = false; }
+    bool Held = false;
+    int Holds = 0;
+};
+
+class RecordingNotifier : public IDesktopNotifier {
+public:
+    void Notify(const std::string& summary, const std::string& body) override {
+        Sent.push_back(summary + ": " + body);
+    }
+    std::vector<std::string> Sent;
+};
+
 class RecordingExit : public IProcessExit {
 public:
     void EndProcess(int exitCode) override { Codes.push_back(exitCode); }

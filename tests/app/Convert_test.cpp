@@ -134,17 +134,22 @@ TEST_F(AppConvert, ThreeRowsWithTheMiddleUncheckedGiveTwoOutputsAndTheAfterJob) 
     Main().chkShutdown->setChecked(true);
 
     // While the batch runs: the dialog up and usable, the main window disabled.
-    bool dialogSeen = false, mainDisabled = false, dialogEnabled = false;
+    bool dialogSeen = false, mainDisabled = false, dialogEnabled = false, keptAwake = false;
     QTimer::singleShot(1000, [&] {
         dialogSeen = Dialog().isVisible();
         mainDisabled = !Main().isEnabled();
         dialogEnabled = Dialog().isEnabled();
+        keptAwake = test.inhibitor.Held;
     });
     ConvertAndWait();
 
     EXPECT_TRUE(dialogSeen);
     EXPECT_TRUE(mainDisabled);
     EXPECT_TRUE(dialogEnabled);
+    EXPECT_TRUE(keptAwake);
+    EXPECT_FALSE(test.inhibitor.Held);
+    EXPECT_EQ(test.inhibitor.Holds, 1);
+    EXPECT_EQ(test.notifier.Sent, std::vector<std::string>{"Kestrava: 2 files converted"});
     EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"-three 'x'.mp4", "one.mp4"}));
     for (const std::string& name : OutputFiles()) {
         EXPECT_TRUE(DecodesCleanly(out / name)) << name;
@@ -204,6 +209,8 @@ TEST_F(AppConvert, StopInTheMiddleOfARowEndsItsEncoderAndHoldsConvertBackUntilIt
     EXPECT_EQ(Dialog().lblPersent->text().toStdString(), "Current: 1, Total: ...");
     EXPECT_TRUE(Dialog().lblSpeed->text().isEmpty());
     EXPECT_TRUE(Dialog().lblTimeLeft->text().isEmpty());
+    EXPECT_FALSE(test.inhibitor.Held);
+    EXPECT_TRUE(test.notifier.Sent.empty());
 }
 
 TEST_F(AppConvert, AClosedProgressDialogAsksAndKeepsTheAfterJob) {

@@ -49,6 +49,8 @@ TestProgram::TestProgram(const TestProgramFolder& folder, std::string home, TPat
     env.Exit = &exit;
     env.OpenDialog = &openDialog;
     env.Power = &power;
+    env.Inhibitor = &inhibitor;
+    env.Notifier = &notifier;
     env.Naming = std::move(naming);
     env.Splash = TSplashTimings{1, 5};
     env.PreviewAudioOutput = "null";  // no sound device is needed or touched
