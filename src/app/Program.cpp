@@ -15,6 +15,7 @@
 #include "app/FrmInitFileForm.h"
 #include "app/FrmMainForm.h"
 #include "app/FrmOption.h"
+#include "app/FrmShutdownCountdown.h"
 #include "app/HandlerGuard.h"
 #include "app/QtEventLoop.h"
 #include "app/QtText.h"
@@ -52,6 +53,8 @@ TProgram::~TProgram() {
     // posted tasks still pending would reach objects that are going away.
     batch_.reset();
     loopContext_.reset();
+    countdown_.reset();
+    countdownWindow_.reset();
     // The owned windows go before their owner.
     frmInitFileForm_.reset();
     frmOption_.reset();
@@ -144,6 +147,10 @@ void TProgram::CreateBatch() {
         doneNotice_ = std::make_unique<TDoneNotice>(*env_.Notifier);
         batch_->AddObserver(*doneNotice_);
     }
+    countdownWindow_ = std::make_unique<TfrmShutdownCountdown>(frmMainForm_.get());
+    countdown_ = std::make_unique<TShutdownCountdown>(*eventLoop_, *countdownWindow_, *afterJob_,
+                                                      env_.CountdownTick);
+    batch_->SetShutdownCountdown(countdown_.get());
 }
 
 void TProgram::CreateFuncObjects() {

@@ -18,6 +18,8 @@ class TAppFunc;
 class TBatchConversion;
 class TBatchTimeLeft;
 class TDoneNotice;
+class TShutdownCountdown;
+class TfrmShutdownCountdown;
 class TKeepAwake;
 class ISteadyClock;
 class TBatchWindows;
@@ -84,6 +86,8 @@ public:
     TConvertingProgress* ConvertingProgress() { return convertingProgress_.get(); }
     TBatchConversion* Batch() { return batch_.get(); }
     TBatchTimeLeft* TimeLeft() { return timeLeft_.get(); }
+    TShutdownCountdown* ShutdownCountdown() { return countdown_.get(); }
+    TfrmShutdownCountdown* frmShutdownCountdown() { return countdownWindow_.get(); }
 
     const TRecSoftInfo& RecSoftInfo() const { return recSoftInfo_; }
     const TProgramEnvironment& Env() const { return env_; }
@@ -117,6 +121,8 @@ private:
     std::unique_ptr<TBatchTimeLeft> timeLeft_;
     std::unique_ptr<TKeepAwake> keepAwake_;
     std::unique_ptr<TDoneNotice> doneNotice_;
+    std::unique_ptr<TfrmShutdownCountdown> countdownWindow_;
+    std::unique_ptr<TShutdownCountdown> countdown_;
 
     TRecSoftInfo recSoftInfo_;
     bool terminateRequested_ = false;

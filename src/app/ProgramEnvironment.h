@@ -52,6 +52,8 @@ struct TProgramEnvironment {
     TPathNaming Naming = NativeNaming();
     IFileSystem* Fs = &DefaultFileSystem();
     TSplashTimings Splash;
+    // One second of the power-off countdown, in milliseconds; tests make it short.
+    int CountdownTick = 1000;
     // The preview's sound output (libmpv's "ao"); empty: the desktop's default. Tests use "null".
     std::string PreviewAudioOutput;
 };

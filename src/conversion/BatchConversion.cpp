@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "conversion/ShutdownCountdown.h"
 #include "storage/IniText.h"
 
 namespace {
@@ -169,7 +170,9 @@ void TBatchConversion::AfterLoop() {
             if (!failed_.empty() && !stopping_) ShowMessageBox(c_.boxes, FailureReport(failed_), 1);
             if (c_.chkShowOutputDirectory.Checked())
                 c_.afterJob.OpenFolder(proc.Lib().ConvertParam.OutputFolder);
-            if (c_.chkShutdown.Checked()) {
+            if (c_.chkShutdown.Checked() && countdown_) {
+                countdown_->Start();
+            } else if (c_.chkShutdown.Checked()) {
                 c_.afterJob.ShutdownComputer();
                 c_.afterJob.EndProgram();
             }

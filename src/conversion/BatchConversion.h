@@ -16,6 +16,7 @@
 #include "storage/MessageBoxes.h"
 
 class IMediaInspector;
+class TShutdownCountdown;
 
 // The windows a batch shows and disables.
 class IBatchWindows {
@@ -84,6 +85,9 @@ public:
     void SetOutputInspector(IMediaInspector* inspector) { inspector_ = inspector; }
     // Told of the batch's steps (BatchObserver.h), in the order added; kept, not owned.
     void AddObserver(IBatchObserver& observer) { observers_.push_back(&observer); }
+    // "Shutdown computer when job is finished." starts this countdown instead of powering off
+    // at once; none: at once.
+    void SetShutdownCountdown(TShutdownCountdown* countdown) { countdown_ = countdown; }
 
     // The dialog's Stop button. Asks first; Yes stops the batch without the after-job actions.
     void btnStop1Click();
@@ -125,5 +129,6 @@ private:
     std::vector<TFailedRow> failed_;
     IMediaInspector* inspector_ = nullptr;
     std::vector<IBatchObserver*> observers_;
+    TShutdownCountdown* countdown_ = nullptr;
     bool told_ = false;  // the observers know of a batch whose end they have not been told
 };

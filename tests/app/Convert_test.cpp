@@ -23,6 +23,7 @@
 #include "app/BitmapButton.h"
 #include "app/FrmConverting.h"
 #include "app/FrmMainForm.h"
+#include "app/FrmShutdownCountdown.h"
 #include "conversion/BatchConversion.h"
 #include "fakes/TempFolder.h"
 #include "platform/AvMediaProbe.h"
@@ -166,8 +167,15 @@ TEST_F(AppConvert, ThreeRowsWithTheMiddleUncheckedGiveTwoOutputsAndTheAfterJob) 
     EXPECT_TRUE(Main().isEnabled());
     EXPECT_TRUE(test.boxes.Shown.empty());
     EXPECT_EQ(test.desktop.Opened, std::vector<std::string>{out.Slash()});
+    // The power-off waits for its countdown (its seconds made short here).
+    TfrmShutdownCountdown& countdown = *test.program->frmShutdownCountdown();
+    EXPECT_TRUE(countdown.isVisible());
+    EXPECT_EQ(countdown.windowTitle(), "Kestrava");
+    EXPECT_EQ(test.power.Requests, 0);
+    ASSERT_TRUE(ServeUntil([&] { return !test.exit.Codes.empty(); }, 10000));
     EXPECT_EQ(test.power.Requests, 1);
     EXPECT_EQ(test.exit.Codes, std::vector<int>{0});
+    EXPECT_FALSE(countdown.isVisible());
 }
 
 TEST_F(AppConvert, StopInTheMiddleOfARowEndsItsEncoderAndHoldsConvertBackUntilItHasEnded) {
@@ -206,6 +214,7 @@ TEST_F(AppConvert, StopInTheMiddleOfARowEndsItsEncoderAndHoldsConvertBackUntilIt
     EXPECT_TRUE(test.desktop.Opened.empty());
     EXPECT_EQ(test.power.Requests, 0);
     EXPECT_TRUE(test.exit.Codes.empty());
+    EXPECT_FALSE(test.program->frmShutdownCountdown()->isVisible());
     EXPECT_EQ(Dialog().lblPersent->text().toStdString(), "Current: 1, Total: ...");
     EXPECT_TRUE(Dialog().lblSpeed->text().isEmpty());
     EXPECT_TRUE(Dialog().lblTimeLeft->text().isEmpty());

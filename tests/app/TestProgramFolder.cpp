@@ -53,6 +53,7 @@ TestProgram::TestProgram(const TestProgramFolder& folder, std::string home, TPat
     env.Notifier = &notifier;
     env.Naming = std::move(naming);
     env.Splash = TSplashTimings{1, 5};
+    env.CountdownTick = 5;
     env.PreviewAudioOutput = "null";  // no sound device is needed or touched
     program = std::make_unique<TProgram>(env);
 }
