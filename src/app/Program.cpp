@@ -65,10 +65,11 @@ TProgram::~TProgram() {
 bool TProgram::Start() {
     frmMainForm_->FirstShow();
     if (terminateRequested_) return false;
+    // Centred on the size it has once shown: 690 wide and, after its first resize, 519 high.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
-        frmMainForm_->move(area.center() - QPoint(TFrmMainForm::kMinimumWidth / 2,
-                                                  frmMainForm_->height() / 2));
+        frmMainForm_->move(area.x() + (area.width() - TFrmMainForm::kClientWidth) / 2,
+                           area.y() + (area.height() - TFrmMainForm::kMinimumHeight) / 2);
     }
     frmMainForm_->show();
     return true;

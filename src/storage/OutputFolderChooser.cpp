@@ -33,10 +33,13 @@ bool CanCreateFolderIn(IFileSystem& fs, const std::string& folder, char separato
 }  // namespace
 
 std::string SelectOutputFolder(const std::string& currentFolder, IFolderBrowser& browser,
-                               IFileSystem& fs, IMessageBoxes& boxes, char separator) {
+                               IFileSystem& fs, IMessageBoxes& boxes, char separator,
+                               const std::string& homeFolder) {
     std::string result;
+    const std::string start =
+        !currentFolder.empty() && fs.DirectoryExists(currentFolder) ? currentFolder : homeFolder;
     if (const std::optional<std::string> folder =
-            browser.BrowseForFolder("Please select output folder:")) {
+            browser.BrowseForFolder("Please select output folder:", start)) {
         if (!fs.DirectoryExists(*folder))
             ShowMessageBox(boxes, "The path is invalid.", 1);
         else if (CanCreateFolderIn(fs, *folder, separator))
