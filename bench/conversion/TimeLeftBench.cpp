@@ -63,17 +63,17 @@ double ShownSeconds(const std::string& text) {
     return static_cast<double>(seconds);
 }
 
-std::vector<Sample> RunBatch(const fs::path& root, const Batch& spec, double& total) {
-    const fs::path program = root / spec.name;
+std::vector<Sample> RunBatch(const fs::path& root, const Batch& plan, double& total) {
+    const fs::path program = root / plan.name;
     fs::create_directories(program / "Config");
     TPathNaming naming = NativeNaming();
     naming.FavcName = "favc-timeleft-" + std::to_string(::getpid());
     fs::copy_file(KESTRAVA_BENCH_ENCODER, program / naming.FavcName);
-    std::ofstream(program / "speed.txt") << spec.speed << "\n";
+    std::ofstream(program / "speed.txt") << plan.speed << "\n";
 
     ConversionRig rig(program.string() + "/", naming, DefaultFileSystem(), (program / "out").string());
     int n = 0;
-    for (int seconds : spec.segments) {
+    for (int seconds : plan.segments) {
         const std::string end = SecondsToTimeCode(seconds);
         rig.list.Add({kChecked, (root / ("clip" + std::to_string(++n) + ".avi")).string(), "1 MB", end,
                       "00:00:00", end, end});
@@ -127,12 +127,12 @@ int main(int argc, char** argv) {
     };
     double worstLate = 0;
     const std::string only = argc > 2 ? argv[2] : "";
-    for (const Batch& spec : batches) {
-        if (!only.empty() && only != spec.name) continue;
+    for (const Batch& plan : batches) {
+        if (!only.empty() && only != plan.name) continue;
         double total = 0;
-        const std::vector<Sample> samples = RunBatch(root, spec, total);
+        const std::vector<Sample> samples = RunBatch(root, plan, total);
         if (total < 0) {
-            std::printf("%s: did not finish\n", spec.name);
+            std::printf("%s: did not finish\n", plan.name);
             return 1;
         }
         if (verbose)
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
         const double median = errors.empty() ? 0 : errors[errors.size() / 2];
         std::printf("%-26s %6.1f s, %3zu samples from 10 %%: largest error %5.1f %% (%5.1f %% with >= 10 s to go), "
                     "median %4.1f %%, largest %4.1f s, blank %d\n",
-                    spec.name, total, errors.size() + blank, worst * 100, worstAway * 100, median * 100,
+                    plan.name, total, errors.size() + blank, worst * 100, worstAway * 100, median * 100,
                     worstSeconds, blank);
         worstLate = std::max(worstLate, worstAway);
     }
