@@ -264,11 +264,12 @@ TEST_F(AppConvert, FailedRowsAreListedOnceWithTheEncodersLastMessage) {
 }
 
 TEST_F(AppConvert, AnOutputThatFallsShortOfItsSegmentIsReportedWithItsReason) {
-    // The encoder converts what is left of the cut-off clip and ends without an error.
-    Add({"cut off.mp4", "one.mp4"});
+    // The encoder converts what is left of the cut-off clip and ends without an error. (Good
+    // outputs passing the same check: the other conversions here.)
+    Add({"cut off.mp4"});
     ASSERT_EQ(Grid().Cell(0, colEndTime), "00:00:08");
     ConvertAndWait();
-    EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"cut off.mp4", "one.mp4"}));
+    EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"cut off.mp4"}));
     ASSERT_EQ(test.boxes.Shown.size(), 1u);
     const std::string& report = test.boxes.Shown[0].text;
     const std::string head = "1 file could not be converted:\n\n" + Clip("cut off.mp4") + "\nthe output lasts ";
@@ -277,7 +278,6 @@ TEST_F(AppConvert, AnOutputThatFallsShortOfItsSegmentIsReportedWithItsReason) {
     const std::string log = TempFolder::Read(folder.File("log.txt"));
     const std::string line = "|Output check failed. ->" + (out / "cut off.mp4") + " the output lasts ";
     EXPECT_NE(log.find(line), std::string::npos) << log;
-    EXPECT_EQ(log.find("Output check failed. ->" + (out / "one.mp4")), std::string::npos);
 }
 
 TEST_F(AppConvert, EveryOutputTypeGivesAPlayableFileOfTheSourcesLength) {
