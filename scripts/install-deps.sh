@@ -13,6 +13,8 @@ packages=(
   # the window: Qt 6 Widgets, the SVG renderer of the artwork, Arial-metric fonts; Xvfb and the
   # X headers for the screenshot test and for starting the window where there is no display
   qt6-base-dev qt6-svg-dev fonts-liberation2 xvfb libxcb1-dev
+  # the private session bus of the sleep-lock and notification tests
+  dbus-daemon
 )
 
 missing=()

@@ -60,6 +60,9 @@ TfrmConverting::TfrmConverting(TProgram& program, QWidget* owner)
     ProgressBar1 = Bar(this, "ProgressBar1", {20, 134, 395, 14});
     lblPersent = WhiteLabel(this, "lblPersent", "Current: 1, Total: ...", {20, 166, 290, 16});
     btnStop = new TBitmapButton(this, "btnStop", "stopconvert", {327, 160, 88, 26});
+    lblTimeLeft = WhiteLabel(this, "lblTimeLeft", "", {220, 76, 195, 16});
+    lblSpeed = WhiteLabel(this, "lblSpeed", "", {220, 116, 195, 16});
+    for (QLabel* label : {lblTimeLeft, lblSpeed}) label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     statState = new QStatusBar(this);
     statState->setObjectName("statState");
@@ -73,6 +76,8 @@ TfrmConverting::TfrmConverting(TProgram& program, QWidget* owner)
     info_ = std::make_unique<QtLabelText>(*lblInfo);
     curFileName_ = std::make_unique<QtLabelText>(*lblCurFileName);
     state_ = std::make_unique<QtStatusText>(*statState);
+    speed_ = std::make_unique<QtLabelText>(*lblSpeed);
+    timeLeft_ = std::make_unique<QtLabelText>(*lblTimeLeft);
 
     tmrChanging = new QTimer(this);
     tmrChanging->setObjectName("tmrChanging");
@@ -112,6 +117,8 @@ void TfrmConverting::FormShow() {
 
 void TfrmConverting::tmrChangingTimer() {
     if (TConvertingProgress* progress = program_.ConvertingProgress()) progress->tmrChangingTimer();
+    // The time left counts down between the encoder's status texts.
+    if (TBatchTimeLeft* timeLeft = program_.TimeLeft()) timeLeft->Show();
 }
 
 void TfrmConverting::btnStop1Click() {

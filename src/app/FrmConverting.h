@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/QtControls.h"
+#include "conversion/BatchTimeLeft.h"
 #include "conversion/ProgressView.h"
 
 class QLabel;
@@ -41,10 +42,14 @@ public:
     TBitmapButton* btnStop;
     QStatusBar* statState;
     QTimer* tmrChanging;
+    // Beside the bars' captions, right-aligned: the current file's speed, the batch's time left.
+    QLabel* lblSpeed;
+    QLabel* lblTimeLeft;
 
     // The controls as the progress arithmetic drives them.
     TProgressView View();
     IProgressBar& FileBar() { return *progressBar1_; }
+    TTimeLeftView TimeLeftView() { return TTimeLeftView{*speed_, *timeLeft_}; }
 
     // Stop asks, then ends the batch after the row in progress; so does the close request.
     void btnStop1Click();
@@ -62,4 +67,6 @@ private:
     std::unique_ptr<QtLabelText> info_;
     std::unique_ptr<QtLabelText> curFileName_;
     std::unique_ptr<QtStatusText> state_;
+    std::unique_ptr<QtLabelText> speed_;
+    std::unique_ptr<QtLabelText> timeLeft_;
 };

@@ -9,10 +9,13 @@
 #include <QShowEvent>
 #include <QTimer>
 
+#include "storage/MessageBoxes.h"
+
 TFrmFlashForm::TFrmFlashForm(QWidget* owner, const QImage& picture, TSplashTimings timings,
                              std::function<void()> initProgram)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), initProgram_(std::move(initProgram)) {
     setObjectName("FrmFlashForm");
+    setWindowTitle(kApplicationTitle);  // what window managers list
     setModal(true);
     setStyleSheet("QDialog#FrmFlashForm { background: #12213a; }");
 

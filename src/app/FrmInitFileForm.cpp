@@ -8,10 +8,12 @@
 
 #include "app/QtText.h"
 #include "media/AddSourceFiles.h"
+#include "storage/MessageBoxes.h"
 
 TFrmInitFileForm::TFrmInitFileForm(QWidget* owner)
     : QWidget(owner, Qt::Dialog | Qt::FramelessWindowHint) {
     setObjectName("FrmInitFileForm");
+    setWindowTitle(kApplicationTitle);  // what window managers list
     setFixedSize(273, 45);
 
     bsSkinPanel1 = new QFrame(this);

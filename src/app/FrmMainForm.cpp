@@ -17,6 +17,7 @@
 #include <QTreeView>
 #include <QWindow>
 
+#include "app/AccessibleNames.h"
 #include "app/Artwork.h"
 #include "app/BitmapButton.h"
 #include "app/ClearMemory.h"
@@ -88,6 +89,7 @@ TFrmMainForm::TFrmMainForm(TProgram& program) : QWidget(nullptr), program_(progr
     setFont(font);
     resize(kClientWidth, kClientHeight);
     BuildControls();
+    NameMainWindowControls(*this);
     ConnectHandlers();
     // Key preview: the window sees every key before the focused control.
     qApp->installEventFilter(this);
@@ -426,7 +428,7 @@ void TFrmMainForm::btnOptionsClick() {
 void TFrmMainForm::btnSelectOutputFolderClick() {
     const TProgramEnvironment& env = program_.Env();
     outputFolder_->SetText(
-        SelectOutputFolder(outputFolder_->Text(), *env.FolderBrowser, *env.Fs, *env.Boxes, '/'));
+        SelectOutputFolder(outputFolder_->Text(), *env.FolderBrowser, *env.Fs, *env.Boxes, '/', env.HomeFolder));
 }
 
 void TFrmMainForm::dxTreeSourceFileInfoEndDrag(bool overGrid) {

@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include "app/AccessibleNames.h"
+#include "app/DropDownWidth.h"
 #include "app/HandlerGuard.h"
 #include "app/Program.h"
 #include "profiles/OptionsDialogLogic.h"
@@ -50,6 +52,11 @@ TfrmOption::TfrmOption(TProgram& program, QWidget* owner) : QDialog(owner), prog
                    Qt::WindowCloseButtonHint);
     setModal(false);
     setFixedSize(476, 260);
+    // The dialog's font (Liberation Sans where it stands in for MS Sans Serif) at the size that
+    // shows its longest label, "Audio Bitrate(kbps):", whole in the 94 pixels before its list.
+    QFont font("MS Sans Serif");
+    font.setPixelSize(kFontPixelSize);
+    setFont(font);
 
     lblCustomProfile = Label(this, "lblCustomProfile", "Custom Profile:", 8, 27);
     cbbCustomProfile = new QComboBox(this);
@@ -90,8 +97,11 @@ TfrmOption::TfrmOption(TProgram& program, QWidget* owner) : QDialog(owner), prog
     QComboBox* boxes[9] = {cbbVideoSize,    cbbVideoBitrate,    cbbFramerate,
                            cbbAspectratio,  cbbAudioBitrate,    cbbAudioSample,
                            cbbAudioVolumeGain, cbbAudioChannels, cbbCustomProfile};
-    for (size_t i = 0; i < selectors_.size(); ++i)
+    for (size_t i = 0; i < selectors_.size(); ++i) {
         selectors_[i] = std::make_unique<QtSelector>(*boxes[i]);
+        FitDropDownToItems(*boxes[i]);
+    }
+    NameOptionControls(*this);
 
     auto on = [this](QPushButton* button, void (TfrmOption::*handler)()) {
         connect(button, &QPushButton::clicked, this, [this, handler] { Run([&] { (this->*handler)(); }); });

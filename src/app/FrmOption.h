@@ -17,6 +17,8 @@ class TProgram;
 class TfrmOption : public QDialog {
     Q_OBJECT
 public:
+    static constexpr int kFontPixelSize = 10;
+
     explicit TfrmOption(TProgram& program, QWidget* owner);
     ~TfrmOption() override;
 

@@ -15,14 +15,19 @@
 #include "app/FrmInitFileForm.h"
 #include "app/FrmMainForm.h"
 #include "app/FrmOption.h"
+#include "app/FrmShutdownCountdown.h"
 #include "app/HandlerGuard.h"
 #include "app/QtEventLoop.h"
 #include "app/QtText.h"
 #include "conversion/BatchConversion.h"
+#include "conversion/BatchTimeLeft.h"
+#include "conversion/SteadyClock.h"
 #include "conversion/CommonLib.h"
 #include "conversion/ConvertingProgress.h"
 #include "conversion/CustomProc.h"
 #include "conversion/OwnProcessTable.h"
+#include "conversion/DoneNotice.h"
+#include "conversion/KeepAwake.h"
 #include "platform/AvMediaInspector.h"
 #include "platform/PosixEncoderRunner.h"
 #include "platform/ProcProcessTable.h"
@@ -49,6 +54,8 @@ TProgram::~TProgram() {
     // posted tasks still pending would reach objects that are going away.
     batch_.reset();
     loopContext_.reset();
+    countdown_.reset();
+    countdownWindow_.reset();
     // The owned windows go before their owner.
     frmInitFileForm_.reset();
     frmOption_.reset();
@@ -59,10 +66,11 @@ TProgram::~TProgram() {
 bool TProgram::Start() {
     frmMainForm_->FirstShow();
     if (terminateRequested_) return false;
+    // Centred on the size it has once shown: 690 wide and, after its first resize, 519 high.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
-        frmMainForm_->move(area.center() - QPoint(TFrmMainForm::kMinimumWidth / 2,
-                                                  frmMainForm_->height() / 2));
+        frmMainForm_->move(area.x() + (area.width() - TFrmMainForm::kClientWidth) / 2,
+                           area.y() + (area.height() - TFrmMainForm::kMinimumHeight) / 2);
     }
     frmMainForm_->show();
     return true;
@@ -133,6 +141,22 @@ void TProgram::CreateBatch() {
         main.ShowOutputDirectoryBox(), main.ShutdownBox()}, env_.Batch);
     outputInspector_ = std::make_unique<AvMediaInspector>();
     batch_->SetOutputInspector(outputInspector_.get());
+    clock_ = std::make_unique<SystemSteadyClock>();
+    timeLeft_ = std::make_unique<TBatchTimeLeft>(*customProc_, *convertingProgress_, *clock_,
+                                                 frmConverting_->TimeLeftView());
+    batch_->AddObserver(*timeLeft_);
+    if (env_.Inhibitor) {
+        keepAwake_ = std::make_unique<TKeepAwake>(*env_.Inhibitor);
+        batch_->AddObserver(*keepAwake_);
+    }
+    if (env_.Notifier) {
+        doneNotice_ = std::make_unique<TDoneNotice>(*env_.Notifier);
+        batch_->AddObserver(*doneNotice_);
+    }
+    countdownWindow_ = std::make_unique<TfrmShutdownCountdown>(frmMainForm_.get());
+    countdown_ = std::make_unique<TShutdownCountdown>(*eventLoop_, *countdownWindow_, *afterJob_,
+                                                      env_.CountdownTick);
+    batch_->SetShutdownCountdown(countdown_.get());
 }
 
 void TProgram::CreateFuncObjects() {

@@ -16,6 +16,12 @@ class IProcessTable;
 class TAfterJob;
 class TAppFunc;
 class TBatchConversion;
+class TBatchTimeLeft;
+class TDoneNotice;
+class TShutdownCountdown;
+class TfrmShutdownCountdown;
+class TKeepAwake;
+class ISteadyClock;
 class TBatchWindows;
 class TEncoderStopper;
 class TSysFunc;
@@ -79,6 +85,9 @@ public:
     TOptionsDialogLogic* OptionLogic() { return optionLogic_.get(); }
     TConvertingProgress* ConvertingProgress() { return convertingProgress_.get(); }
     TBatchConversion* Batch() { return batch_.get(); }
+    TBatchTimeLeft* TimeLeft() { return timeLeft_.get(); }
+    TShutdownCountdown* ShutdownCountdown() { return countdown_.get(); }
+    TfrmShutdownCountdown* frmShutdownCountdown() { return countdownWindow_.get(); }
 
     const TRecSoftInfo& RecSoftInfo() const { return recSoftInfo_; }
     const TProgramEnvironment& Env() const { return env_; }
@@ -109,6 +118,12 @@ private:
     std::unique_ptr<TAfterJob> afterJob_;
     std::unique_ptr<TBatchConversion> batch_;
     std::unique_ptr<IMediaInspector> outputInspector_;
+    std::unique_ptr<ISteadyClock> clock_;
+    std::unique_ptr<TBatchTimeLeft> timeLeft_;
+    std::unique_ptr<TKeepAwake> keepAwake_;
+    std::unique_ptr<TDoneNotice> doneNotice_;
+    std::unique_ptr<TfrmShutdownCountdown> countdownWindow_;
+    std::unique_ptr<TShutdownCountdown> countdown_;
 
     TRecSoftInfo recSoftInfo_;
     bool terminateRequested_ = false;

@@ -8,6 +8,8 @@
 #include "conversion/BatchTimings.h"
 #include "platform/DiskFlush.h"
 #include "platform/TAdvanceSystem.h"
+#include "conversion/DesktopNotifier.h"
+#include "conversion/SleepInhibitor.h"
 #include "profiles/QualityProfiles.h"
 #include "storage/FileSystem.h"
 #include "storage/MessageBoxes.h"
@@ -46,13 +48,18 @@ struct TProgramEnvironment {
     IProcessExit* Exit = nullptr;
     IOpenFileDialog* OpenDialog = nullptr;  // dlgOpenSourceFile
     IPowerOff* Power = nullptr;             // none: "shut down when done" only ends the program
-    // The encoders' file names in the program folder; tests may give them names of their own.
+    ISleepInhibitor* Inhibitor = nullptr;   // none: batches run without a sleep lock
+    IDesktopNotifier* Notifier = nullptr;   // none: no word when a batch is done
+    // The encoders' file names in the program folder; tests give them names of their own so
+    // that stopping a batch never reaches another program's encoder.
     TPathNaming Naming = NativeNaming();
     IFileSystem* Fs = &DurableFileSystem();
     TSplashTimings Splash;
     // The batch's waits and how often the encoder's output is handed over.
     TBatchTimings Batch;
     AdvanceSystemTiming Runner;
+    // One second of the power-off countdown, in milliseconds; tests make it short.
+    int CountdownTick = 1000;
     // The preview's sound output (libmpv's "ao"); empty: the desktop's default. Tests use "null".
     std::string PreviewAudioOutput;
 };

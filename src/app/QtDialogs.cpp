@@ -6,9 +6,10 @@
 
 #include "app/QtText.h"
 
-std::optional<std::string> QtFolderBrowser::BrowseForFolder(const std::string& title) {
+std::optional<std::string> QtFolderBrowser::BrowseForFolder(const std::string& title,
+                                                            const std::string& startFolder) {
     const QString folder = QFileDialog::getExistingDirectory(
-        QApplication::activeWindow(), ToQt(title), QString(),
+        QApplication::activeWindow(), ToQt(title), ToQt(startFolder),
         QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
     if (folder.isEmpty()) return std::nullopt;
     return ToStd(folder);

@@ -5,10 +5,12 @@
 
 class QWidget;
 
-// The folder-browse dialog: QFileDialog::getExistingDirectory with no folder preselected.
+// The folder-browse dialog: QFileDialog::getExistingDirectory, opened in the start folder with
+// no folder preselected.
 class QtFolderBrowser : public IFolderBrowser {
 public:
-    std::optional<std::string> BrowseForFolder(const std::string& title) override;
+    std::optional<std::string> BrowseForFolder(const std::string& title,
+                                               const std::string& startFolder) override;
 };
 
 // The text-input dialog of Add: QInputDialog with OK and Cancel.

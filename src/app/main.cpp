@@ -2,7 +2,9 @@
 #include <QApplication>
 
 #include "app/Application.h"
+#include "app/DbusDesktopNotifier.h"
 #include "app/Desktop.h"
+#include "app/LogindSleepInhibitor.h"
 #include "app/PowerOff.h"
 #include "app/Program.h"
 #include "app/ProgramEnvironment.h"
@@ -24,6 +26,8 @@ int main() {
     ImmediateExit exit;
     QtOpenFileDialog openDialog;
     LogindPowerOff power;
+    LogindSleepInhibitor inhibitor;
+    DbusDesktopNotifier notifier;
     TProgramEnvironment environment;
     environment.AppPath = ProgramFolder();
     environment.HomeFolder = HomeFolder();
@@ -34,6 +38,8 @@ int main() {
     environment.Exit = &exit;
     environment.OpenDialog = &openDialog;
     environment.Power = &power;
+    environment.Inhibitor = &inhibitor;
+    environment.Notifier = &notifier;
 
     // The windows and objects live until the process ends.
     static TProgram* program = new TProgram(environment);

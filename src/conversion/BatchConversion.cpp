@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "conversion/ShutdownCountdown.h"
 #include "storage/IniText.h"
 
 namespace {
@@ -56,6 +57,7 @@ void TBatchConversion::ConvertAll() {
         return;
     }
     proc.CurrentRow = 0;
+    TellStarted();
     NextRow();
 }
 
@@ -85,6 +87,7 @@ void TBatchConversion::StartRow() {
         c_.windows.ShowProgressDialog();
         c_.windows.SetMainWindowEnabled(false);
     });
+    Tell(&IBatchObserver::RowStarted);
     c_.scheduler.After(0, [this] {
         c_.scheduler.After(timings_.StartDelay, [this] { c_.scheduler.After(0, [this] { StartRunner(); }); });
     });
@@ -99,6 +102,7 @@ void TBatchConversion::StartRunner() {
             if (!stopping_) c_.progress.ShowConvertOutput(text);
         });
     });
+    Tell(&IBatchObserver::EncoderStarted);
     c_.scheduler.After(0, [this] { c_.scheduler.After(timings_.FirstPollDelay, [this] { PollEncoders(); }); });
 }
 
@@ -153,6 +157,7 @@ void TBatchConversion::FinishRow() {
     if (!stopping_) Guarded([&] { CheckRowResult(); });
     ConvertThread.reset();
     ++c_.proc.ConvertedCount;
+    Tell(&IBatchObserver::RowEnded);
     if (!stopping_) c_.progress.RowFinished();
     ++c_.proc.CurrentRow;
     NextRow();
@@ -160,12 +165,15 @@ void TBatchConversion::FinishRow() {
 
 void TBatchConversion::AfterLoop() {
     TCustomProc& proc = c_.proc;
+    TellEnded(!stopping_);
     if (!proc.StopRequested) {
         Guarded([&] {
             if (!failed_.empty() && !stopping_) ShowMessageBox(c_.boxes, FailureReport(failed_), 1);
             if (c_.chkShowOutputDirectory.Checked())
                 c_.afterJob.OpenFolder(proc.Lib().ConvertParam.OutputFolder);
-            if (c_.chkShutdown.Checked()) {
+            if (c_.chkShutdown.Checked() && countdown_) {
+                countdown_->Start();
+            } else if (c_.chkShutdown.Checked()) {
                 c_.afterJob.ShutdownComputer();
                 c_.afterJob.EndProgram();
             }
@@ -176,6 +184,7 @@ void TBatchConversion::AfterLoop() {
 }
 
 void TBatchConversion::Finish() {
+    TellEnded(false);
     running_ = false;
     c_.windows.HideProgressDialog();
     c_.windows.SetMainWindowEnabled(true);
@@ -186,6 +195,7 @@ void TBatchConversion::btnStop1Click() {
     TCustomProc& proc = c_.proc;
     proc.StopRequested = true;
     stopping_ = true;
+    TellEnded(false);
     c_.windows.HideProgressDialog();
     c_.windows.SetMainWindowEnabled(true);
     proc.CurrentRow = proc.SourceList().RowCount() + 10;
@@ -199,6 +209,7 @@ bool TBatchConversion::FormCloseQuery() {
     if (!AskYesNo(c_.boxes, kCloseQuestion)) return false;
     TCustomProc& proc = c_.proc;
     stopping_ = true;
+    TellEnded(false);
     c_.windows.HideProgressDialog();
     c_.windows.SetMainWindowEnabled(true);
     proc.CurrentRow = proc.SourceList().RowCount() + 10;

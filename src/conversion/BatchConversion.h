@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "conversion/BatchTimings.h"
+#include "conversion/BatchObserver.h"
 #include "conversion/ConvertingProgress.h"
 #include "conversion/CustomProc.h"
 #include "conversion/EncoderRunner.h"
@@ -16,6 +17,7 @@
 #include "storage/MessageBoxes.h"
 
 class IMediaInspector;
+class TShutdownCountdown;
 
 // The windows a batch shows and disables.
 class IBatchWindows {
@@ -80,6 +82,11 @@ public:
     bool Running() const { return running_; }
     // Each row that converted has its output opened and checked (OutputCheck.h); none: not.
     void SetOutputInspector(IMediaInspector* inspector) { inspector_ = inspector; }
+    // Told of the batch's steps (BatchObserver.h), in the order added; kept, not owned.
+    void AddObserver(IBatchObserver& observer) { observers_.push_back(&observer); }
+    // "Shutdown computer when job is finished." starts this countdown instead of powering off
+    // at once; none: at once.
+    void SetShutdownCountdown(TShutdownCountdown* countdown) { countdown_ = countdown; }
 
     // The dialog's Stop button. Asks first; Yes stops the batch without the after-job actions.
     void btnStop1Click();
@@ -102,6 +109,9 @@ private:
     void FinishRow();
     void CheckRowResult();
     void CheckOutput();
+    void Tell(void (IBatchObserver::*event)());
+    void TellStarted();
+    void TellEnded(bool byItself);
     void AfterLoop();
     void Finish();
     bool EncoderRunning() const;
@@ -118,4 +128,7 @@ private:
     std::string lastMessage_;
     std::vector<TFailedRow> failed_;
     IMediaInspector* inspector_ = nullptr;
+    std::vector<IBatchObserver*> observers_;
+    TShutdownCountdown* countdown_ = nullptr;
+    bool told_ = false;  // the observers know of a batch whose end they have not been told
 };

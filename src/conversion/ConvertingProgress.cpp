@@ -86,7 +86,9 @@ void TConvertingProgress::actRefreshProgressExecute() {
     const TConvertParameterStruct& job = proc_.Lib().ConvertParam;
     const bool audioOnly = kestrava::status::StatusIsAudioOnly(job.CodecParam, job.OutputExt);
     const std::optional<int> seconds = kestrava::status::StatusSeconds(status, audioOnly);
-    if (seconds) SetClamped(view_.ProgressBar1, 0, *seconds);
+    if (!seconds) return;
+    SetClamped(view_.ProgressBar1, 0, *seconds);
+    if (TimeFieldRead) TimeFieldRead(*kestrava::status::StatusTimeField(status, audioOnly));
 }
 
 void TConvertingProgress::ShowConvertOutput(const std::string& text) {

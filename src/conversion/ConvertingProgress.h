@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "conversion/CustomProc.h"
@@ -12,6 +13,8 @@ public:
     TConvertingProgress(TCustomProc& proc, TProgressView view);
 
     int SpinnerStep = 0;
+    // Told the time field ("12.34 bitrate") of every status text the file bar reads.
+    std::function<void(const std::string& field)> TimeFieldRead;
 
     // The dialog goes from hidden to shown (once per batch).
     void FormShow();

@@ -47,16 +47,22 @@ bool StatusIsAudioOnly(const std::string& codecText, const std::string& output) 
     return acodec && Extension(output) != ".3gp";
 }
 
-std::optional<int> StatusSeconds(const std::string& status, bool audioOnly) {
+std::optional<std::string> StatusTimeField(const std::string& status, bool audioOnly) {
     const std::vector<std::string> pieces = SplitText(status, '=');
     const size_t needed = audioOnly ? 4 : 5;
     if (pieces.size() < needed) return std::nullopt;
     const std::string& field = pieces[audioOnly ? 2 : 4];
     const std::vector<std::string> parts = SplitText(field, '.');
     if (parts.empty() || parts[0] == kUnknownTime) return std::nullopt;
+    return field;
+}
+
+std::optional<int> StatusSeconds(const std::string& status, bool audioOnly) {
+    const std::optional<std::string> field = StatusTimeField(status, audioOnly);
+    if (!field) return std::nullopt;
     double seconds = 0;
     try {
-        seconds = TextToNumber(parts[0]);
+        seconds = TextToNumber(SplitText(*field, '.')[0]);
     } catch (const ConvertError&) {
         return std::nullopt;
     }

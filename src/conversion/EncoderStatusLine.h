@@ -26,6 +26,10 @@ std::string FormatStatus(const Progress& progress, bool withVideo);
 // only its extension.
 bool StatusIsAudioOnly(const std::string& codecText, const std::string& output);
 
+// The piece that begins with the output time ("12.34 bitrate"), whole; nullopt when the text
+// has no such piece or the time is unknown ("10000000000").
+std::optional<std::string> StatusTimeField(const std::string& status, bool audioOnly);
+
 // The whole seconds of output time in one status text, limited to int's range; nullopt when the
 // text has no time field, or the time is unknown ("10000000000") or unreadable.
 std::optional<int> StatusSeconds(const std::string& status, bool audioOnly);

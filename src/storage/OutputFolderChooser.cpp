@@ -34,10 +34,13 @@ bool CanCreateFolderIn(IFileSystem& fs, const std::string& folder, char separato
 }  // namespace
 
 std::string SelectOutputFolder(const std::string& currentFolder, IFolderBrowser& browser,
-                               IFileSystem& fs, IMessageBoxes& boxes, char separator) {
+                               IFileSystem& fs, IMessageBoxes& boxes, char separator,
+                               const std::string& homeFolder) {
     std::string result;
+    const std::string start =
+        !currentFolder.empty() && fs.DirectoryExists(currentFolder) ? currentFolder : homeFolder;
     if (const std::optional<std::string> folder =
-            browser.BrowseForFolder("Please select output folder:")) {
+            browser.BrowseForFolder("Please select output folder:", start)) {
         // A folder whose name the settings file cannot hold (a line break in it) is refused
         // like one that does not exist.
         if (!TIniFile32::CanHold(*folder) || !fs.DirectoryExists(*folder))

@@ -20,14 +20,17 @@ public:
 // Answers with the scripted folders in order, then cancels.
 class ScriptedFolderBrowser : public IFolderBrowser {
 public:
-    std::optional<std::string> BrowseForFolder(const std::string& title) override {
+    std::optional<std::string> BrowseForFolder(const std::string& title,
+                                               const std::string& startFolder) override {
         Titles.push_back(title);
+        StartFolders.push_back(startFolder);
         if (Answers.empty()) return std::nullopt;
         auto answer = Answers.front();
         Answers.pop_front();
         return answer;
     }
     std::vector<std::string> Titles;
+    std::vector<std::string> StartFolders;
     std::deque<std::optional<std::string>> Answers;
 };
 
@@ -54,6 +57,26 @@ class RecordingPowerOff : public IPowerOff {
 public:
     void PowerOff() override { ++Requests; }
     int Requests = 0;
+};
+
+class RecordingInhibitor : public ISleepInhibitor {
+public:
+    bool Hold() override {
+        ++Holds;
+        Held = true;
+        return true;
+    }
+    void Release() override { Held = false; }
+    bool Held = false;
+    int Holds = 0;
+};
+
+class RecordingNotifier : public IDesktopNotifier {
+public:
+    void Notify(const std::string& summary, const std::string& body) override {
+        Sent.push_back(summary + ": " + body);
+    }
+    std::vector<std::string> Sent;
 };
 
 class RecordingExit : public IProcessExit {

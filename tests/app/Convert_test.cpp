@@ -27,6 +27,7 @@
 #include "app/BitmapButton.h"
 #include "app/FrmConverting.h"
 #include "app/FrmMainForm.h"
+#include "app/FrmShutdownCountdown.h"
 #include "conversion/BatchConversion.h"
 #include "fakes/TempFolder.h"
 #include "platform/AvMediaProbe.h"
@@ -169,13 +170,14 @@ TEST_F(AppConvert, ThreeRowsWithTheMiddleUncheckedGiveTwoOutputsAndTheAfterJob) 
 
     // While the batch runs: the dialog up and usable, the main window disabled.
     // The waits are short in tests, so the state is looked at while an encoder runs.
-    bool dialogSeen = false, mainDisabled = false, dialogEnabled = false;
+    bool dialogSeen = false, mainDisabled = false, dialogEnabled = false, keptAwake = false;
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, [&] {
         if (!test.program->Batch() || !Batch().Running()) return;
         dialogSeen = Dialog().isVisible();
         mainDisabled = !Main().isEnabled();
         dialogEnabled = Dialog().isEnabled();
+        keptAwake = test.inhibitor.Held;
         look.stop();
     });
     look.start(5);
@@ -184,6 +186,10 @@ TEST_F(AppConvert, ThreeRowsWithTheMiddleUncheckedGiveTwoOutputsAndTheAfterJob) 
     EXPECT_TRUE(dialogSeen);
     EXPECT_TRUE(mainDisabled);
     EXPECT_TRUE(dialogEnabled);
+    EXPECT_TRUE(keptAwake);
+    EXPECT_FALSE(test.inhibitor.Held);
+    EXPECT_EQ(test.inhibitor.Holds, 1);
+    EXPECT_EQ(test.notifier.Sent, std::vector<std::string>{"Kestrava: 2 files converted"});
     EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"-three 'x'.mp4", "one.mp4"}));
     for (const std::string& name : OutputFiles()) {
         EXPECT_TRUE(DecodesCleanly(out / name)) << name;
@@ -200,8 +206,15 @@ TEST_F(AppConvert, ThreeRowsWithTheMiddleUncheckedGiveTwoOutputsAndTheAfterJob) 
     EXPECT_TRUE(Main().isEnabled());
     EXPECT_TRUE(test.boxes.Shown.empty());
     EXPECT_EQ(test.desktop.Opened, std::vector<std::string>{out.Slash()});
+    // The power-off waits for its countdown (its seconds made short here).
+    TfrmShutdownCountdown& countdown = *test.program->frmShutdownCountdown();
+    EXPECT_TRUE(countdown.isVisible());
+    EXPECT_EQ(countdown.windowTitle(), "Kestrava");
+    EXPECT_EQ(test.power.Requests, 0);
+    ASSERT_TRUE(ServeUntil([&] { return !test.exit.Codes.empty(); }, 10000));
     EXPECT_EQ(test.power.Requests, 1);
     EXPECT_EQ(test.exit.Codes, std::vector<int>{0});
+    EXPECT_FALSE(countdown.isVisible());
 }
 
 TEST_F(AppConvert, StopInTheMiddleOfARowEndsItsEncoderAndHoldsConvertBackUntilItHasEnded) {
@@ -216,6 +229,11 @@ TEST_F(AppConvert, StopInTheMiddleOfARowEndsItsEncoderAndHoldsConvertBackUntilIt
 
     // The encoder starts 2 s after Convert; Stop comes a second later.
     ASSERT_TRUE(ServeUntil([&] { return !Dialog().statState->currentMessage().isEmpty(); }, 20000));
+    // Once the encoder has told a time: the file's speed and the batch's time left.
+    ASSERT_TRUE(ServeUntil([&] { return !Dialog().lblTimeLeft->text().isEmpty(); }, 10000));
+    EXPECT_TRUE(Dialog().lblSpeed->text().startsWith("Speed: ")) << Dialog().lblSpeed->text().toStdString();
+    EXPECT_TRUE(Dialog().lblTimeLeft->text().startsWith("Time left: 00:0"))
+        << Dialog().lblTimeLeft->text().toStdString();
     test.boxes.Answers = {IMessageBoxes::kYes};
     Dialog().btnStop->click();
     ASSERT_EQ(test.boxes.Texts(),
@@ -242,8 +260,13 @@ TEST_F(AppConvert, StopInTheMiddleOfARowEndsItsEncoderAndHoldsConvertBackUntilIt
     EXPECT_TRUE(test.desktop.Opened.empty());
     EXPECT_EQ(test.power.Requests, 0);
     EXPECT_TRUE(test.exit.Codes.empty());
+    EXPECT_FALSE(test.program->frmShutdownCountdown()->isVisible());
     EXPECT_EQ(Dialog().lblPersent->text().toStdString(), "Current: 1, Total: ...");
     EXPECT_TRUE(users.Running());
+    EXPECT_TRUE(Dialog().lblSpeed->text().isEmpty());
+    EXPECT_TRUE(Dialog().lblTimeLeft->text().isEmpty());
+    EXPECT_FALSE(test.inhibitor.Held);
+    EXPECT_TRUE(test.notifier.Sent.empty());
 }
 
 TEST_F(AppConvert, AClosedProgressDialogAsksAndKeepsTheAfterJob) {
@@ -288,11 +311,12 @@ TEST_F(AppConvert, FailedRowsAreListedOnceWithTheEncodersLastMessage) {
 }
 
 TEST_F(AppConvert, AnOutputThatFallsShortOfItsSegmentIsReportedWithItsReason) {
-    // The encoder converts what is left of the cut-off clip and ends without an error.
-    Add({"cut off.mp4", "one.mp4"});
+    // The encoder converts what is left of the cut-off clip and ends without an error. (Good
+    // outputs passing the same check: the other conversions here.)
+    Add({"cut off.mp4"});
     ASSERT_EQ(Grid().Cell(0, colEndTime), "00:00:08");
     ConvertAndWait();
-    EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"cut off.mp4", "one.mp4"}));
+    EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"cut off.mp4"}));
     ASSERT_EQ(test.boxes.Shown.size(), 1u);
     const std::string& report = test.boxes.Shown[0].text;
     const std::string head = "1 file could not be converted:\n\n" + Clip("cut off.mp4") + "\nthe output lasts ";
@@ -301,7 +325,6 @@ TEST_F(AppConvert, AnOutputThatFallsShortOfItsSegmentIsReportedWithItsReason) {
     const std::string log = TempFolder::Read(folder.File("log.txt"));
     const std::string line = "|Output check failed. ->" + (out / "cut off.mp4") + " the output lasts ";
     EXPECT_NE(log.find(line), std::string::npos) << log;
-    EXPECT_EQ(log.find("Output check failed. ->" + (out / "one.mp4")), std::string::npos);
 }
 
 TEST_F(AppConvert, EveryOutputTypeGivesAPlayableFileOfTheSourcesLength) {

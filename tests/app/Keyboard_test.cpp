@@ -138,9 +138,15 @@ TEST_F(AppKeyboard, F1WithAnyModifiersOpensTheHelpOfTheProgramFolder) {
 TEST_F(AppKeyboard, CtrlBChoosesTheOutputFolder) {
     TempFolder chosen;
     test.browser.Answers = {chosen.Path().string()};
+    const std::string before = test.Main().edtOutputFolder->text().toStdString();
     QTest::keyClick(focused, Qt::Key_B, Qt::ControlModifier);
     EXPECT_EQ(test.browser.Titles, std::vector<std::string>{"Please select output folder:"});
     EXPECT_EQ(test.Main().edtOutputFolder->text().toStdString(), chosen.Path().string());
+    // Opened in the output folder, which the program makes; never in the program folder.
+    QTest::keyClick(focused, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(test.browser.StartFolders,
+              (std::vector<std::string>{folder.AppPath() + "home/", chosen.Path().string()}))
+        << before;
 }
 
 TEST_F(AppKeyboard, KeysOfAnotherWindowAreNotTheMainWindowsConcern) {

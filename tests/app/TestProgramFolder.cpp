@@ -49,11 +49,14 @@ TestProgram::TestProgram(const TestProgramFolder& folder, std::string home, TPat
     env.Exit = &exit;
     env.OpenDialog = &openDialog;
     env.Power = &power;
+    env.Inhibitor = &inhibitor;
+    env.Notifier = &notifier;
     env.Naming = std::move(naming);
     env.Splash = TSplashTimings{1, 5};
     // The batch's steps in the program's order, with waits of milliseconds instead of seconds.
     env.Batch = TBatchTimings{50, 100, 20};
     env.Runner = AdvanceSystemTiming{std::chrono::milliseconds(50), std::chrono::milliseconds(10)};
+    env.CountdownTick = 5;
     env.PreviewAudioOutput = "null";  // no sound device is needed or touched
     program = std::make_unique<TProgram>(env);
 }

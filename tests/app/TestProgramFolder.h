@@ -46,6 +46,8 @@ struct TestProgram {
     RecordingExit exit;
     ScriptedOpenDialog openDialog;
     RecordingPowerOff power;
+    RecordingInhibitor inhibitor;
+    RecordingNotifier notifier;
     std::unique_ptr<TProgram> program;
 };
 

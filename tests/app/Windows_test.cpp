@@ -148,6 +148,24 @@ TEST(AppProgressWindow, ShowRunsFormShowAndTheSpinnerTicks) {
     dialog.hide();
 }
 
+TEST(AppProgressWindow, TheSpeedAndTimeLeftLinesCoverNothingOfTheDialog) {
+    TestProgramFolder folder;
+    TestProgram test(folder);
+    TfrmConverting& dialog = test.program->frmConverting();
+    for (QLabel* line : {dialog.lblSpeed, dialog.lblTimeLeft}) {
+        SCOPED_TRACE(line->objectName().toStdString());
+        EXPECT_TRUE(line->text().isEmpty());
+        EXPECT_TRUE(dialog.rect().contains(line->geometry()));
+        for (QWidget* other : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (other == line || other == dialog.rzfrmshpConverting) continue;
+            EXPECT_FALSE(line->geometry().intersects(other->geometry())) << other->objectName().toStdString();
+        }
+    }
+    // The captions beside them keep their places.
+    EXPECT_EQ(dialog.lblTotalFilr->geometry(), QRect(20, 76, 200, 16));
+    EXPECT_EQ(dialog.lblCurprog->geometry(), QRect(20, 116, 200, 16));
+}
+
 TEST(AppBusyWindow, ShowStartsTheSpinnerAndCloseStopsIt) {
     TestProgramFolder folder;
     TestProgram test(folder);

@@ -15,12 +15,15 @@ namespace fs = std::filesystem;
 class ScriptedBrowser : public IFolderBrowser {
 public:
     explicit ScriptedBrowser(std::optional<std::string> answer) : Answer(std::move(answer)) {}
-    std::optional<std::string> BrowseForFolder(const std::string& title) override {
+    std::optional<std::string> BrowseForFolder(const std::string& title,
+                                               const std::string& startFolder) override {
         Titles.push_back(title);
+        StartFolders.push_back(startFolder);
         return Answer;
     }
     std::optional<std::string> Answer;
     std::vector<std::string> Titles;
+    std::vector<std::string> StartFolders;
 };
 
 class StorageSelectOutputFolder : public ::testing::Test {
@@ -122,6 +125,25 @@ TEST_F(StorageSelectOutputFolder, FolderNamesWithLineBreaksAreRefused) {
     Boxes.Shown.clear();
     EXPECT_EQ(Select(current, Folder / "x" + std::string("\0y", 2)), current);
     ExpectWarnings({"The path is invalid."});
+}
+
+TEST_F(StorageSelectOutputFolder, TheBrowserOpensInTheCurrentFolderOrElseAtHome) {
+    fs::create_directory(Folder / "current out");
+    struct Case {
+        std::string current, home, start;
+    };
+    const Case cases[] = {
+        {Folder / "current out", Folder / "home", Folder / "current out"},
+        {Folder / "missing out", Folder / "home", Folder / "home"},
+        {"", Folder / "home", Folder / "home"},
+        {Folder / "missing out", "", ""},
+    };
+    for (const Case& c : cases) {
+        ScriptedBrowser browser(std::nullopt);
+        SelectOutputFolder(c.current, browser, Files, Boxes, '/', c.home);
+        EXPECT_EQ(browser.StartFolders, std::vector<std::string>{c.start}) << c.current;
+        fs::remove_all(Folder / "missing out");  // a cancelled browse made it
+    }
 }
 
 TEST_F(StorageSelectOutputFolder, CurrentFolderThatCannotBeMadeIsStillReturned) {

@@ -1,0 +1,12 @@
+#include "conversion/DoneNotice.h"
+
+void TDoneNotice::BatchEnded(bool byItself, int converted, int failed) {
+    if (!byItself || converted + failed <= 0) return;
+    notifier_.Notify(kSummary, DoneText(converted, failed));
+}
+
+std::string TDoneNotice::DoneText(int converted, int failed) {
+    std::string text = std::to_string(converted) + " files converted";
+    if (failed > 0) text += ", " + std::to_string(failed) + " failed";
+    return text;
+}

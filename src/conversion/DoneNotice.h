@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "conversion/BatchObserver.h"
+#include "conversion/DesktopNotifier.h"
+
+// The word on the desktop when a batch of at least one checked row ends by itself; nothing
+// after Stop or the close request.
+class TDoneNotice : public IBatchObserver {
+public:
+    static constexpr const char* kSummary = "Kestrava";
+
+    explicit TDoneNotice(IDesktopNotifier& notifier) : notifier_(notifier) {}
+    void BatchEnded(bool byItself, int converted, int failed) override;
+
+    // "N files converted", or "N files converted, M failed".
+    static std::string DoneText(int converted, int failed);
+
+private:
+    IDesktopNotifier& notifier_;
+};

@@ -1,0 +1,208 @@
+// The sleep lock and the desktop notification over a real bus: a private session bus started
+// by the test, with small logind and notification services of the test's own.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusUnixFileDescriptor>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/DbusDesktopNotifier.h"
+#include "app/LogindSleepInhibitor.h"
+
+extern char** environ;
+
+namespace {
+
+// `dbus-daemon --session` of this test's own, ended by its process id.
+class PrivateSessionBus {
+public:
+    PrivateSessionBus() {
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const char* argv[] = {"dbus-daemon", "--session", "--nofork", "--print-address", nullptr};
+        if (posix_spawnp(&pid_, "dbus-daemon", &actions, nullptr, const_cast<char**>(argv), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        // The daemon prints its address once it listens.
+        char c = 0;
+        while (pid_ > 0 && ::read(out[0], &c, 1) == 1 && c != '\n') address_ += c;
+        ::close(out[0]);
+    }
+    ~PrivateSessionBus() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    QString Address() const { return QString::fromStdString(address_); }
+
+private:
+    pid_t pid_ = -1;
+    std::string address_;
+};
+
+// A service object on its own thread, so that a caller on the test's thread may wait for the
+// answer: records each call and answers it with `answer`.
+class RecordingService : public QDBusVirtualObject {
+public:
+    explicit RecordingService(std::function<QDBusMessage(const QDBusMessage&)> answer)
+        : answer_(std::move(answer)) {}
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        {
+            std::lock_guard lock(mutex_);
+            calls_.push_back(message);
+        }
+        connection.send(answer_(message));
+        return true;
+    }
+    std::vector<QDBusMessage> Calls() const {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+
+private:
+    std::function<QDBusMessage(const QDBusMessage&)> answer_;
+    mutable std::mutex mutex_;
+    std::vector<QDBusMessage> calls_;
+};
+
+class AppDesktopBus : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(bus.Address().isEmpty()) << "dbus-daemon did not start";
+        client = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus.Address(), "kestrava-client"));
+        server = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus.Address(), "kestrava-service"));
+        ASSERT_TRUE(client->isConnected());
+        ASSERT_TRUE(server->isConnected());
+        thread.start();
+    }
+    void TearDown() override {
+        if (service) server->unregisterObject(path);
+        thread.quit();
+        thread.wait();
+        delete service;
+        client.reset();
+        server.reset();
+        QDBusConnection::disconnectFromBus("kestrava-client");
+        QDBusConnection::disconnectFromBus("kestrava-service");
+    }
+    void Serve(const QString& name, const QString& objectPath,
+               std::function<QDBusMessage(const QDBusMessage&)> answer) {
+        service = new RecordingService(std::move(answer));
+        service->moveToThread(&thread);
+        path = objectPath;
+        ASSERT_TRUE(server->registerVirtualObject(path, service));
+        ASSERT_TRUE(server->registerService(name));
+    }
+    bool WaitForCall(int timeoutMs = 5000) {
+        QElapsedTimer clock;
+        clock.start();
+        while (service->Calls().empty()) {
+            if (clock.elapsed() > timeoutMs) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
+    }
+
+    PrivateSessionBus bus;
+    std::unique_ptr<QDBusConnection> client, server;
+    QThread thread;
+    RecordingService* service = nullptr;
+    QString path;
+};
+
+TEST_F(AppDesktopBus, TheWordWhenDoneReachesTheNotificationService) {
+    Serve("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+          [](const QDBusMessage& call) { return call.createReply(QVariant::fromValue(7u)); });
+    DbusDesktopNotifier notifier(*client);
+    notifier.Notify("Kestrava", "3 files converted, 1 failed");
+    ASSERT_TRUE(WaitForCall());
+    const QDBusMessage call = service->Calls().front();
+    EXPECT_EQ(call.interface(), "org.freedesktop.Notifications");
+    EXPECT_EQ(call.member(), "Notify");
+    EXPECT_EQ(call.signature(), "susssasa{sv}i");
+    const QList<QVariant> args = call.arguments();
+    ASSERT_EQ(args.size(), 8);
+    EXPECT_EQ(args[0].toString(), "Kestrava");
+    EXPECT_EQ(args[1].toUInt(), 0u);
+    EXPECT_EQ(args[3].toString(), "Kestrava");
+    EXPECT_EQ(args[4].toString(), "3 files converted, 1 failed");
+    EXPECT_EQ(args[7].toInt(), -1);
+}
+
+TEST_F(AppDesktopBus, TheSleepLockIsLogindsDescriptorHeldUntilReleased) {
+    int lockPipe[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(lockPipe, O_CLOEXEC), 0);
+    Serve("org.freedesktop.login1", "/org/freedesktop/login1", [&](const QDBusMessage& call) {
+        // logind keeps its end and hands out the other; the lock ends when every copy is closed.
+        const QDBusMessage reply = call.createReply(QVariant::fromValue(QDBusUnixFileDescriptor(lockPipe[1])));
+        ::close(lockPipe[1]);
+        return reply;
+    });
+    auto writersGone = [&](int waitMs) {
+        pollfd watch{lockPipe[0], POLLIN, 0};
+        return ::poll(&watch, 1, waitMs) == 1 && (watch.revents & POLLHUP) != 0;
+    };
+    {
+        LogindSleepInhibitor inhibitor(*client);
+        ASSERT_TRUE(inhibitor.Hold());
+        EXPECT_TRUE(inhibitor.Held());
+        ASSERT_EQ(service->Calls().size(), 1u);
+        const QDBusMessage call = service->Calls().front();
+        EXPECT_EQ(call.interface(), "org.freedesktop.login1.Manager");
+        EXPECT_EQ(call.member(), "Inhibit");
+        QStringList args;
+        for (const QVariant& arg : call.arguments()) args << arg.toString();
+        EXPECT_EQ(args, (QStringList{"sleep:idle", "Kestrava", "Converting files", "block"}));
+        EXPECT_FALSE(writersGone(200));  // held
+        inhibitor.Release();
+        EXPECT_FALSE(inhibitor.Held());
+        EXPECT_TRUE(writersGone(3000));
+    }
+    ::close(lockPipe[0]);
+}
+
+TEST_F(AppDesktopBus, WithoutLogindOrABusTheBatchGoesOnAndSaysSoOnce) {
+    struct Case {
+        const char* what;
+        QDBusConnection connection;
+    };
+    const Case cases[] = {{"no logind on the bus", *client},
+                          {"no bus", QDBusConnection("kestrava-no-such-connection")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogindSleepInhibitor inhibitor(c.connection);
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(inhibitor.Hold());
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(inhibitor.Held());
+        EXPECT_EQ(said.rfind("kestrava: ", 0), 0u) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        inhibitor.Release();  // nothing to let go
+        // No notification service either: nothing happens, and nothing waits.
+        DbusDesktopNotifier(c.connection).Notify("Kestrava", "1 files converted");
+    }
+}
+
+}  // namespace
