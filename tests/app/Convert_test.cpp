@@ -92,36 +92,46 @@ bool DecodesCleanly(const std::string& path) {
 
 class AppConvert : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        clips = new TempFolder;
-        auto make = [](const std::string& seconds, const std::string& size, const std::string& name) {
-            const std::string command =
-                "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=duration=" + seconds + ":size=" +
-                size + ":rate=25 -f lavfi -i sine=frequency=440:duration=" + seconds +
-                " -pix_fmt yuv420p -c:v mpeg4 -c:a aac '" + (*clips / name) + "'";
-            ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        };
-        make("2", "160x120", "one.mp4");
-        make("2", "160x120", "two clip.mp4");
-        // A name the shell would mangle is given after the making.
-        make("2", "160x120", "three.mp4");
-        fs::rename(*clips / "three.mp4", *clips / "-three 'x'.mp4");
-        // Long enough to still be converting when Stop comes.
-        make("40", "640x480", "long.mp4");
-        // A clip whose header, at its front, tells 8 s, cut off after its first second or so.
-        const std::string whole = *clips / "whole.mp4";
-        const std::string command =
-            "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=duration=8:size=160x120:rate=25 -f lavfi "
-            "-i sine=duration=8 -c:v mpeg4 -c:a aac -movflags +faststart '" + whole + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        fs::copy_file(whole, *clips / "cut off.mp4");
-        fs::resize_file(*clips / "cut off.mp4", 40000);
-    }
+    static void SetUpTestSuite() { clips = new TempFolder; }
     static void TearDownTestSuite() {
         delete clips;
         clips = nullptr;
     }
-    static std::string Clip(const std::string& name) { return *clips / name; }
+    // A clip of the suite's folder, made the first time a test asks for it: each test process
+    // makes only the clips it uses (the long one alone takes seconds).
+    static std::string Clip(const std::string& name) {
+        const std::string path = *clips / name;
+        if (!fs::exists(path)) MakeClip(name);
+        return path;
+    }
+    static void MakeClip(const std::string& name) {
+        auto make = [](const std::string& seconds, const std::string& size, const std::string& made) {
+            const std::string command =
+                "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=duration=" + seconds + ":size=" +
+                size + ":rate=25 -f lavfi -i sine=frequency=440:duration=" + seconds +
+                " -pix_fmt yuv420p -c:v mpeg4 -c:a aac '" + (*clips / made) + "'";
+            ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        };
+        if (name == "-three 'x'.mp4") {
+            // A name the shell would mangle is given after the making.
+            make("2", "160x120", "three.mp4");
+            fs::rename(*clips / "three.mp4", *clips / name);
+        } else if (name == "long.mp4") {
+            // Long enough to still be converting when Stop comes.
+            make("40", "640x480", name);
+        } else if (name == "cut off.mp4") {
+            // A clip whose header, at its front, tells 8 s, cut off after its first second or so.
+            const std::string whole = *clips / "whole.mp4";
+            const std::string command =
+                "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=duration=8:size=160x120:rate=25 -f lavfi "
+                "-i sine=duration=8 -c:v mpeg4 -c:a aac -movflags +faststart '" + whole + "'";
+            ASSERT_EQ(std::system(command.c_str()), 0) << command;
+            fs::copy_file(whole, *clips / name);
+            fs::resize_file(*clips / name, 40000);
+        } else {
+            make("2", "160x120", name);  // "one.mp4", "two clip.mp4"
+        }
+    }
 
     void SetUp() override {
         ASSERT_TRUE(test.Start());
