@@ -19,15 +19,13 @@
 #include <unistd.h>
 
 #include "conversion/BatchConversion.h"
-#include "conversion/OwnProcessTable.h"
 #include "conversion/BatchTimeLeft.h"
 #include "fakes/ConversionRig.h"
 #include "fakes/MemoryCheckBox.h"
 #include "fakes/MemoryProgressBar.h"
 #include "fakes/RecordingMessageBoxes.h"
 #include "media/TimeCode.h"
-#include "platform/PosixEncoderRunner.h"
-#include "platform/ProcProcessTable.h"
+#include "platform/RealBatchWiring.h"
 #include "platform/RealTimeLoop.h"
 
 namespace fs = std::filesystem;
@@ -83,17 +81,14 @@ std::vector<Sample> RunBatch(const fs::path& root, const Batch& plan, double& to
     MemoryTextBox counter, info, fileName, status, speed, left;
     TConvertingProgress progress(rig.proc, TProgressView{fileBar, totalBar, counter, info, fileName, status});
     auto loop = std::make_shared<RealTimeLoop>();
-    PosixEncoderRunner runner(loop, {program.string(), {naming.FavcName, naming.RavcName}});
-    ProcProcessTable all;
-    TOwnProcessTable table(all, runner.Sessions());
-    TSysFunc sys(table);
-    TEncoderStopper stopper(sys, rig.appFunc, *loop, naming);
     RecordingMessageBoxes boxes;
     Windows windows;
     AfterJob afterJob;
     MemoryCheckBox showFolder(false), shutdown(false);
-    TBatchConversion batch(TBatchContext{rig.proc, progress, fileBar, runner, sys, stopper, *loop,
-                                         boxes, windows, afterJob, showFolder, shutdown});
+    // The program's runner timing and batch waits.
+    RealBatchWiring wiring(loop, program.string(), naming, rig,
+                           {progress, fileBar, boxes, windows, afterJob, showFolder, shutdown});
+    TBatchConversion& batch = wiring.batch;
     SystemSteadyClock clock;
     TBatchTimeLeft timeLeft(rig.proc, progress, clock, TTimeLeftView{speed, left});
     batch.AddObserver(timeLeft);

@@ -14,13 +14,11 @@
 
 #include "conversion/BatchConversion.h"
 #include "conversion/CommandLineQuoting.h"
-#include "conversion/OwnProcessTable.h"
 #include "fakes/ConversionRig.h"
 #include "fakes/MemoryCheckBox.h"
 #include "fakes/MemoryProgressBar.h"
 #include "fakes/RecordingMessageBoxes.h"
-#include "platform/PosixEncoderRunner.h"
-#include "platform/ProcProcessTable.h"
+#include "platform/RealBatchWiring.h"
 #include "platform/RealTimeLoop.h"
 
 namespace fs = std::filesystem;
@@ -64,17 +62,14 @@ int main(int argc, char** argv) {
     MemoryTextBox counter, info, fileName, status;
     TConvertingProgress progress(rig.proc, TProgressView{fileBar, totalBar, counter, info, fileName, status});
     auto loop = std::make_shared<RealTimeLoop>();
-    PosixEncoderRunner runner(loop, {program.string(), {naming.FavcName, naming.RavcName}});
-    ProcProcessTable all;
-    TOwnProcessTable table(all, runner.Sessions());  // as the program wires it
-    TSysFunc sys(table);
-    TEncoderStopper stopper(sys, rig.appFunc, *loop, naming);
     RecordingMessageBoxes boxes;
     Windows windows;
     AfterJob afterJob;
     MemoryCheckBox showFolder(false), shutdown(false);
-    TBatchConversion batch(TBatchContext{rig.proc, progress, fileBar, runner, sys, stopper, *loop,
-                                         boxes, windows, afterJob, showFolder, shutdown});
+    // The program's runner timing and batch waits.
+    RealBatchWiring wiring(loop, program.string(), naming, rig,
+                           {progress, fileBar, boxes, windows, afterJob, showFolder, shutdown});
+    TBatchConversion& batch = wiring.batch;
 
     const auto batchStart = Clock::now();
     batch.btnConvertClick();

@@ -11,15 +11,13 @@ extern "C" {
 #include <string>
 
 #include "conversion/BatchConversion.h"
-#include "conversion/OwnProcessTable.h"
 #include "fakes/ConversionRig.h"
 #include "fakes/MemoryCheckBox.h"
 #include "fakes/MemoryProgressBar.h"
 #include "fakes/RecordingMessageBoxes.h"
 #include "platform/AvMediaInspector.h"
 #include "platform/AvMediaProbe.h"
-#include "platform/PosixEncoderRunner.h"
-#include "platform/ProcProcessTable.h"
+#include "platform/RealBatchWiring.h"
 #include "platform/RealTimeLoop.h"
 #include "platform/TestBatch.h"
 #include "platform/TestFolder.h"
@@ -85,18 +83,14 @@ TEST(PlatformBatchIntegration, ConvertsTwoClipsToMp4AndThenToMp3) {
     TConvertingProgress progress(rig.proc,
                                  TProgressView{fileBar, totalBar, counter, info, fileName, status});
     auto loop = std::make_shared<RealTimeLoop>();
-    PosixEncoderRunner runner(loop, {program.string(), {naming.FavcName, naming.RavcName}}, kQuickRunner);
-    ProcProcessTable all;
-    TOwnProcessTable table(all, runner.Sessions());
-    TSysFunc sys(table);
-    TEncoderStopper stopper(sys, rig.appFunc, *loop, naming);
     RecordingMessageBoxes boxes;
     ShownWindows windows(progress);
     RecordingAfterJob afterJob;
     MemoryCheckBox showFolder(true), shutdown(false);
-    TBatchConversion batch(TBatchContext{rig.proc, progress, fileBar, runner, sys, stopper, *loop,
-                                         boxes, windows, afterJob, showFolder, shutdown},
+    RealBatchWiring wiring(loop, program.string(), naming, rig,
+                           {progress, fileBar, boxes, windows, afterJob, showFolder, shutdown}, kQuickRunner,
                            kQuickBatch);
+    TBatchConversion& batch = wiring.batch;
     // Every output is opened and checked: the report below stays empty only if all pass.
     AvMediaInspector inspector;
     batch.SetOutputInspector(&inspector);
