@@ -14,6 +14,7 @@ extern "C" {
 #include "fakes/ConversionRig.h"
 #include "fakes/MemoryCheckBox.h"
 #include "fakes/MemoryProgressBar.h"
+#include "fakes/RecordingBatchSides.h"
 #include "fakes/RecordingMessageBoxes.h"
 #include "platform/AvMediaInspector.h"
 #include "platform/AvMediaProbe.h"
@@ -84,7 +85,7 @@ TEST(PlatformBatchIntegration, ConvertsTwoClipsToMp4AndThenToMp3) {
                                  TProgressView{fileBar, totalBar, counter, info, fileName, status});
     auto loop = std::make_shared<RealTimeLoop>();
     RecordingMessageBoxes boxes;
-    ShownWindows windows(progress);
+    RecordingBatchWindows windows(progress);
     RecordingAfterJob afterJob;
     MemoryCheckBox showFolder(true), shutdown(false);
     RealBatchWiring wiring(loop, program.string(), naming, rig,
@@ -107,7 +108,7 @@ TEST(PlatformBatchIntegration, ConvertsTwoClipsToMp4AndThenToMp3) {
         ASSERT_TRUE(loop->RunUntil([&] { return !batch.Running(); }, 90s));
         EXPECT_EQ(rig.proc.ConvertedCount, 2);
         EXPECT_TRUE(windows.mainEnabled);
-        EXPECT_FALSE(windows.shown);
+        EXPECT_FALSE(windows.dialogShown);
         EXPECT_FALSE(status.Value.empty());
         for (const std::string name : {"first clip", "second 'clip'"}) {
             const std::string path = output + "/" + name + pass.suffix;

@@ -12,6 +12,7 @@
 #include "fakes/ConversionRig.h"
 #include "fakes/MemoryCheckBox.h"
 #include "fakes/MemoryProgressBar.h"
+#include "fakes/RecordingBatchSides.h"
 #include "fakes/RecordingMessageBoxes.h"
 #include "platform/RealBatchWiring.h"
 #include "platform/RealTimeLoop.h"
@@ -55,7 +56,7 @@ struct ProgramInstance {
     MemoryTextBox counter, info, fileName, status;
     TConvertingProgress progress;
     RecordingMessageBoxes boxes;
-    ShownWindows windows;
+    RecordingBatchWindows windows;
     RecordingAfterJob afterJob;
     MemoryCheckBox showFolder{false}, shutdown{false};
     RealBatchWiring wiring;
