@@ -24,6 +24,7 @@
 #include "fakes/MemoryCheckBox.h"
 #include "fakes/MemoryProgressBar.h"
 #include "fakes/RecordingMessageBoxes.h"
+#include "fakes/SilentBatchSides.h"
 #include "media/TimeCode.h"
 #include "platform/RealBatchWiring.h"
 #include "platform/RealTimeLoop.h"
@@ -31,17 +32,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Windows : IBatchWindows {
-    void ShowProgressDialog() override {}
-    void HideProgressDialog() override {}
-    void SetMainWindowEnabled(bool) override {}
-};
-struct AfterJob : IAfterJob {
-    void OpenFolder(const std::string&) override {}
-    void ShutdownComputer() override {}
-    void EndProgram() override {}
-};
 
 struct Batch {
     const char* name;
@@ -82,8 +72,8 @@ std::vector<Sample> RunBatch(const fs::path& root, const Batch& plan, double& to
     TConvertingProgress progress(rig.proc, TProgressView{fileBar, totalBar, counter, info, fileName, status});
     auto loop = std::make_shared<RealTimeLoop>();
     RecordingMessageBoxes boxes;
-    Windows windows;
-    AfterJob afterJob;
+    SilentBatchWindows windows;
+    SilentAfterJob afterJob;
     MemoryCheckBox showFolder(false), shutdown(false);
     // The program's runner timing and batch waits.
     RealBatchWiring wiring(loop, program.string(), naming, rig,

@@ -18,6 +18,7 @@
 #include "fakes/MemoryCheckBox.h"
 #include "fakes/MemoryProgressBar.h"
 #include "fakes/RecordingMessageBoxes.h"
+#include "fakes/SilentBatchSides.h"
 #include "platform/RealBatchWiring.h"
 #include "platform/RealTimeLoop.h"
 
@@ -25,17 +26,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-struct Windows : IBatchWindows {
-    void ShowProgressDialog() override {}
-    void HideProgressDialog() override {}
-    void SetMainWindowEnabled(bool) override {}
-};
-struct AfterJob : IAfterJob {
-    void OpenFolder(const std::string&) override {}
-    void ShutdownComputer() override {}
-    void EndProgram() override {}
-};
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -63,8 +53,8 @@ int main(int argc, char** argv) {
     TConvertingProgress progress(rig.proc, TProgressView{fileBar, totalBar, counter, info, fileName, status});
     auto loop = std::make_shared<RealTimeLoop>();
     RecordingMessageBoxes boxes;
-    Windows windows;
-    AfterJob afterJob;
+    SilentBatchWindows windows;
+    SilentAfterJob afterJob;
     MemoryCheckBox showFolder(false), shutdown(false);
     // The program's runner timing and batch waits.
     RealBatchWiring wiring(loop, program.string(), naming, rig,
