@@ -7,7 +7,7 @@
 
 #include "conversion/CommandLineQuoting.h"
 
-#include <cmath>
+#include <cstdlib>
 
 using namespace encoder_test;
 
@@ -273,12 +273,14 @@ INSTANTIATE_TEST_SUITE_P(EncoderAllTypesAllLevels, EncoderQualityRows,
                          ::testing::Combine(::testing::Range(0, 5), ::testing::Range(0, 5)));
 
 TEST(EncoderOutputs, EveryFrameRateOfTheTable) {
+    // Constant frame rate: 2 s of frames, the last one begun before the end counting.
     struct Rate {
         const char* text;
         int num, den;
+        int64_t frames;
     };
-    const Rate rates[] = {{"23.967", 24000, 1001}, {"24", 24, 1},          {"25", 25, 1},
-                          {"29.97", 30000, 1001},  {"30", 30, 1}};
+    const Rate rates[] = {{"23.967", 24000, 1001, 48}, {"24", 24, 1, 48},  {"25", 25, 1, 50},
+                          {"29.97", 30000, 1001, 60},  {"30", 30, 1, 60}};
     for (const Rate& rate : rates) {
         TempDir dir;
         const std::string out = dir / "clip.mp4";
@@ -287,8 +289,7 @@ TEST(EncoderOutputs, EveryFrameRateOfTheTable) {
         f.segment = " -ss 00:00:01 -t 2";
         const MediaFacts m = Convert(BuildCommandLine(kFavc, Fixture("clip.avi"), f, out), out);
         ExpectVideo(m, 320, 240, rate.num, rate.den, 4.0 / 3);
-        // Constant frame rate: the frame count is the length times the rate, rounded up.
-        EXPECT_EQ(m.video.packets, static_cast<int64_t>(std::ceil(2.0 * rate.num / rate.den - 1e-9))) << rate.text;
+        EXPECT_EQ(m.video.packets, rate.frames) << rate.text;
         EXPECT_NEAR(m.video.duration, 2.0, double(rate.den) / rate.num) << rate.text;
     }
 }
