@@ -21,13 +21,10 @@
 #include "conversion/BatchConversion.h"
 #include "conversion/BatchTimeLeft.h"
 #include "fakes/ConversionRig.h"
-#include "fakes/MemoryCheckBox.h"
 #include "fakes/MemoryProgressBar.h"
-#include "fakes/RecordingMessageBoxes.h"
-#include "fakes/SilentBatchSides.h"
 #include "media/TimeCode.h"
-#include "platform/RealBatchWiring.h"
 #include "platform/RealTimeLoop.h"
+#include "platform/UnwatchedRealBatch.h"
 
 namespace fs = std::filesystem;
 
@@ -67,18 +64,11 @@ std::vector<Sample> RunBatch(const fs::path& root, const Batch& plan, double& to
         rig.list.Add({kChecked, (root / ("clip" + std::to_string(++n) + ".avi")).string(), "1 MB", end,
                       "00:00:00", end, end});
     }
-    MemoryProgressBar fileBar, totalBar;
-    MemoryTextBox counter, info, fileName, status, speed, left;
-    TConvertingProgress progress(rig.proc, TProgressView{fileBar, totalBar, counter, info, fileName, status});
+    MemoryTextBox speed, left;
     auto loop = std::make_shared<RealTimeLoop>();
-    RecordingMessageBoxes boxes;
-    SilentBatchWindows windows;
-    SilentAfterJob afterJob;
-    MemoryCheckBox showFolder(false), shutdown(false);
-    // The program's runner timing and batch waits.
-    RealBatchWiring wiring(loop, program.string(), naming, rig,
-                           {progress, fileBar, boxes, windows, afterJob, showFolder, shutdown});
-    TBatchConversion& batch = wiring.batch;
+    UnwatchedRealBatch unwatched(loop, program.string(), naming, rig);
+    TBatchConversion& batch = unwatched.wiring.batch;
+    TConvertingProgress& progress = unwatched.progress;
     SystemSteadyClock clock;
     TBatchTimeLeft timeLeft(rig.proc, progress, clock, TTimeLeftView{speed, left});
     batch.AddObserver(timeLeft);
@@ -96,7 +86,7 @@ std::vector<Sample> RunBatch(const fs::path& root, const Batch& plan, double& to
     loop->After(0, sample);
     if (!loop->RunUntil([&] { return !batch.Running(); }, std::chrono::minutes(30))) total = -1;
     else total = since();
-    if (!boxes.Shown.empty()) std::printf("  warning shown: %s\n", boxes.Shown[0].text.c_str());
+    if (!unwatched.boxes.Shown.empty()) std::printf("  warning shown: %s\n", unwatched.boxes.Shown[0].text.c_str());
     return samples;
 }
 

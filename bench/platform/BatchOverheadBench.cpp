@@ -15,12 +15,8 @@
 #include "conversion/BatchConversion.h"
 #include "conversion/CommandLineQuoting.h"
 #include "fakes/ConversionRig.h"
-#include "fakes/MemoryCheckBox.h"
-#include "fakes/MemoryProgressBar.h"
-#include "fakes/RecordingMessageBoxes.h"
-#include "fakes/SilentBatchSides.h"
-#include "platform/RealBatchWiring.h"
 #include "platform/RealTimeLoop.h"
+#include "platform/UnwatchedRealBatch.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -48,18 +44,9 @@ int main(int argc, char** argv) {
     ConversionRig rig(program.string() + "/", naming, DefaultFileSystem(), (root / "out").string());
     for (int i = 0; i < rows; ++i)
         rig.list.Add({kChecked, clip, "1 KB", "00:00:01", "00:00:00", "00:00:01", "00:00:01"});
-    MemoryProgressBar fileBar, totalBar;
-    MemoryTextBox counter, info, fileName, status;
-    TConvertingProgress progress(rig.proc, TProgressView{fileBar, totalBar, counter, info, fileName, status});
     auto loop = std::make_shared<RealTimeLoop>();
-    RecordingMessageBoxes boxes;
-    SilentBatchWindows windows;
-    SilentAfterJob afterJob;
-    MemoryCheckBox showFolder(false), shutdown(false);
-    // The program's runner timing and batch waits.
-    RealBatchWiring wiring(loop, program.string(), naming, rig,
-                           {progress, fileBar, boxes, windows, afterJob, showFolder, shutdown});
-    TBatchConversion& batch = wiring.batch;
+    UnwatchedRealBatch unwatched(loop, program.string(), naming, rig);
+    TBatchConversion& batch = unwatched.wiring.batch;
 
     const auto batchStart = Clock::now();
     batch.btnConvertClick();
