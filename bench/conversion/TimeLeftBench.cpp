@@ -24,7 +24,7 @@
 #include "fakes/MemoryProgressBar.h"
 #include "media/TimeCode.h"
 #include "platform/RealTimeLoop.h"
-#include "platform/UnwatchedRealBatch.h"
+#include "platform/RealBatchRig.h"
 
 namespace fs = std::filesystem;
 

@@ -16,7 +16,7 @@
 #include "conversion/CommandLineQuoting.h"
 #include "fakes/ConversionRig.h"
 #include "platform/RealTimeLoop.h"
-#include "platform/UnwatchedRealBatch.h"
+#include "platform/RealBatchRig.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

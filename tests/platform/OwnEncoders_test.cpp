@@ -10,11 +10,7 @@
 
 #include "conversion/BatchConversion.h"
 #include "fakes/ConversionRig.h"
-#include "fakes/MemoryCheckBox.h"
-#include "fakes/MemoryProgressBar.h"
-#include "fakes/RecordingBatchSides.h"
-#include "fakes/RecordingMessageBoxes.h"
-#include "platform/RealBatchWiring.h"
+#include "platform/RealBatchRig.h"
 #include "platform/RealTimeLoop.h"
 #include "platform/TestBatch.h"
 #include "platform/TestChild.h"
@@ -33,17 +29,15 @@ struct ProgramInstance {
         : folder(root.MakeFolder(name)),
           output((root.Path() / (name + " out")).string()),
           rig(folder.string() + "/", NativeNaming(), DefaultFileSystem(), output),
-          progress(rig.proc, TProgressView{fileBar, totalBar, counter, info, fileName, status}),
-          windows(progress),
-          wiring(loop, folder.string(), NativeNaming(), rig,
-                 {progress, fileBar, boxes, windows, afterJob, showFolder, shutdown}, kQuickRunner, kQuickBatch),
-          batch(wiring.batch) {
+          parts(loop, folder.string(), NativeNaming(), rig, kQuickRunner, kQuickBatch),
+          boxes(parts.boxes),
+          batch(parts.wiring.batch) {
         root.CopyHelper(name + "/favc");
         root.CopyHelper(name + "/ravc");
     }
     std::string Output(const std::string& base) const { return output + "/" + base + ".mp4"; }
     // Whether an encoder of this program's runner is running.
-    bool EncoderRunning() { return TSysFunc(wiring.encoders.table).GetProcessIdByName("favc") != 0; }
+    bool EncoderRunning() { return TSysFunc(parts.wiring.encoders.table).GetProcessIdByName("favc") != 0; }
     std::string Log() const { return TempRead(rig.lib.AppPath + "log.txt"); }
     static std::string TempRead(const std::string& path) {
         return DefaultFileSystem().ReadFile(path).value_or("");
@@ -52,14 +46,8 @@ struct ProgramInstance {
     fs::path folder;
     std::string output;
     ConversionRig rig;
-    MemoryProgressBar fileBar, totalBar;
-    MemoryTextBox counter, info, fileName, status;
-    TConvertingProgress progress;
-    RecordingMessageBoxes boxes;
-    RecordingBatchWindows windows;
-    RecordingAfterJob afterJob;
-    MemoryCheckBox showFolder{false}, shutdown{false};
-    RealBatchWiring wiring;
+    RecordedRealBatch parts;
+    RecordingMessageBoxes& boxes;
     TBatchConversion& batch;
 };
 
