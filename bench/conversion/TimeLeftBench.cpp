@@ -19,31 +19,16 @@
 #include <unistd.h>
 
 #include "conversion/BatchConversion.h"
-#include "conversion/OwnProcessTable.h"
 #include "conversion/BatchTimeLeft.h"
 #include "fakes/ConversionRig.h"
-#include "fakes/MemoryCheckBox.h"
 #include "fakes/MemoryProgressBar.h"
-#include "fakes/RecordingMessageBoxes.h"
 #include "media/TimeCode.h"
-#include "platform/PosixEncoderRunner.h"
-#include "platform/ProcProcessTable.h"
 #include "platform/RealTimeLoop.h"
+#include "platform/RealBatchRig.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Windows : IBatchWindows {
-    void ShowProgressDialog() override {}
-    void HideProgressDialog() override {}
-    void SetMainWindowEnabled(bool) override {}
-};
-struct AfterJob : IAfterJob {
-    void OpenFolder(const std::string&) override {}
-    void ShutdownComputer() override {}
-    void EndProgram() override {}
-};
 
 struct Batch {
     const char* name;
@@ -79,21 +64,11 @@ std::vector<Sample> RunBatch(const fs::path& root, const Batch& plan, double& to
         rig.list.Add({kChecked, (root / ("clip" + std::to_string(++n) + ".avi")).string(), "1 MB", end,
                       "00:00:00", end, end});
     }
-    MemoryProgressBar fileBar, totalBar;
-    MemoryTextBox counter, info, fileName, status, speed, left;
-    TConvertingProgress progress(rig.proc, TProgressView{fileBar, totalBar, counter, info, fileName, status});
+    MemoryTextBox speed, left;
     auto loop = std::make_shared<RealTimeLoop>();
-    PosixEncoderRunner runner(loop, {program.string(), {naming.FavcName, naming.RavcName}});
-    ProcProcessTable all;
-    TOwnProcessTable table(all, runner.Sessions());
-    TSysFunc sys(table);
-    TEncoderStopper stopper(sys, rig.appFunc, *loop, naming);
-    RecordingMessageBoxes boxes;
-    Windows windows;
-    AfterJob afterJob;
-    MemoryCheckBox showFolder(false), shutdown(false);
-    TBatchConversion batch(TBatchContext{rig.proc, progress, fileBar, runner, sys, stopper, *loop,
-                                         boxes, windows, afterJob, showFolder, shutdown});
+    UnwatchedRealBatch unwatched(loop, program.string(), naming, rig);
+    TBatchConversion& batch = unwatched.wiring.batch;
+    TConvertingProgress& progress = unwatched.progress;
     SystemSteadyClock clock;
     TBatchTimeLeft timeLeft(rig.proc, progress, clock, TTimeLeftView{speed, left});
     batch.AddObserver(timeLeft);
@@ -111,7 +86,7 @@ std::vector<Sample> RunBatch(const fs::path& root, const Batch& plan, double& to
     loop->After(0, sample);
     if (!loop->RunUntil([&] { return !batch.Running(); }, std::chrono::minutes(30))) total = -1;
     else total = since();
-    if (!boxes.Shown.empty()) std::printf("  warning shown: %s\n", boxes.Shown[0].text.c_str());
+    if (!unwatched.boxes.Shown.empty()) std::printf("  warning shown: %s\n", unwatched.boxes.Shown[0].text.c_str());
     return samples;
 }
 

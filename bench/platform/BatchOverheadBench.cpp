@@ -14,30 +14,14 @@
 
 #include "conversion/BatchConversion.h"
 #include "conversion/CommandLineQuoting.h"
-#include "conversion/OwnProcessTable.h"
 #include "fakes/ConversionRig.h"
-#include "fakes/MemoryCheckBox.h"
-#include "fakes/MemoryProgressBar.h"
-#include "fakes/RecordingMessageBoxes.h"
-#include "platform/PosixEncoderRunner.h"
-#include "platform/ProcProcessTable.h"
 #include "platform/RealTimeLoop.h"
+#include "platform/RealBatchRig.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-struct Windows : IBatchWindows {
-    void ShowProgressDialog() override {}
-    void HideProgressDialog() override {}
-    void SetMainWindowEnabled(bool) override {}
-};
-struct AfterJob : IAfterJob {
-    void OpenFolder(const std::string&) override {}
-    void ShutdownComputer() override {}
-    void EndProgram() override {}
-};
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -60,21 +44,9 @@ int main(int argc, char** argv) {
     ConversionRig rig(program.string() + "/", naming, DefaultFileSystem(), (root / "out").string());
     for (int i = 0; i < rows; ++i)
         rig.list.Add({kChecked, clip, "1 KB", "00:00:01", "00:00:00", "00:00:01", "00:00:01"});
-    MemoryProgressBar fileBar, totalBar;
-    MemoryTextBox counter, info, fileName, status;
-    TConvertingProgress progress(rig.proc, TProgressView{fileBar, totalBar, counter, info, fileName, status});
     auto loop = std::make_shared<RealTimeLoop>();
-    PosixEncoderRunner runner(loop, {program.string(), {naming.FavcName, naming.RavcName}});
-    ProcProcessTable all;
-    TOwnProcessTable table(all, runner.Sessions());  // as the program wires it
-    TSysFunc sys(table);
-    TEncoderStopper stopper(sys, rig.appFunc, *loop, naming);
-    RecordingMessageBoxes boxes;
-    Windows windows;
-    AfterJob afterJob;
-    MemoryCheckBox showFolder(false), shutdown(false);
-    TBatchConversion batch(TBatchContext{rig.proc, progress, fileBar, runner, sys, stopper, *loop,
-                                         boxes, windows, afterJob, showFolder, shutdown});
+    UnwatchedRealBatch unwatched(loop, program.string(), naming, rig);
+    TBatchConversion& batch = unwatched.wiring.batch;
 
     const auto batchStart = Clock::now();
     batch.btnConvertClick();

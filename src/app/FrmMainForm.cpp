@@ -168,7 +168,35 @@ void TFrmMainForm::BuildControls() {
     chkShowOutputDirectory->setChecked(true);
     Label2 = WhiteLabel(this, "Label2", "Show output directory when done", 313, 247);
 
-    // The segment bar: left strip, start marker, segment, end marker, right strip.
+    BuildSegmentBar();
+
+    btnPlay = new TBitmapButton(this, "btnPlay", "play", {20, 261, 20, 20}, "Ctrl + P");
+    btnPause = new TBitmapButton(this, "btnPause", "pause", {44, 261, 20, 20}, "Ctrl + U");
+    btnStop = new TBitmapButton(this, "btnStop", "stop", {68, 261, 20, 20}, "Ctrl + T");
+    imgPlay = new QLabel(this);
+    imgPlay->setObjectName("imgPlay");
+    imgPlay->setGeometry(202, 261, 80, 20);
+    imgPlay->setPixmap(ArtworkPixmap("timedisplay"));
+    pnlCurTime = new QLabel("00:00:00", this);
+    pnlCurTime->setObjectName("pnlCurTime");
+    pnlCurTime->setGeometry(206, 263, 72, 17);
+    pnlCurTime->setAlignment(Qt::AlignCenter);
+    pnlCurTime->setFont(ArialFont(14, false));
+    pnlCurTime->setStyleSheet("color: white; background: black;");
+
+    grid_ = std::make_unique<TSourceGrid>(this);
+    grid_->View().setGeometry(kGridLeft, kGridTop, kGridWidth, kGridHeight);
+
+    btnOpenFile = new TBitmapButton(this, "btnOpenFile", "openfile", {567, 287, 100, 25}, "Ctrl + O");
+    btnRemoveFile = new TBitmapButton(this, "btnRemoveFile", "removefile", {567, 318, 100, 25}, "Ctrl + R");
+    btnClearFile = new TBitmapButton(this, "btnClearFile", "clearfile", {567, 349, 100, 25}, "Ctrl + L");
+    btnConvert = new TBitmapButton(this, "btnConvert", "convert", {567, 380, 100, 35}, "Ctrl + S");
+
+    BuildTimersAndAdapters();
+}
+
+// The segment bar: left strip, start marker, segment, end marker, right strip.
+void TFrmMainForm::BuildSegmentBar() {
     Panel1 = new QWidget(this);
     Panel1->setObjectName("Panel1");
     Panel1->setGeometry(19, 237, 260, 19);
@@ -198,29 +226,10 @@ void TFrmMainForm::BuildControls() {
     Splitter2->setGeometry(240, 0, 19, 19);
     Panel3 = new TPictureStrip(Panel1, "Panel3", outer);
     Panel3->setGeometry(259, 0, 1, 19);
+}
 
-    btnPlay = new TBitmapButton(this, "btnPlay", "play", {20, 261, 20, 20}, "Ctrl + P");
-    btnPause = new TBitmapButton(this, "btnPause", "pause", {44, 261, 20, 20}, "Ctrl + U");
-    btnStop = new TBitmapButton(this, "btnStop", "stop", {68, 261, 20, 20}, "Ctrl + T");
-    imgPlay = new QLabel(this);
-    imgPlay->setObjectName("imgPlay");
-    imgPlay->setGeometry(202, 261, 80, 20);
-    imgPlay->setPixmap(ArtworkPixmap("timedisplay"));
-    pnlCurTime = new QLabel("00:00:00", this);
-    pnlCurTime->setObjectName("pnlCurTime");
-    pnlCurTime->setGeometry(206, 263, 72, 17);
-    pnlCurTime->setAlignment(Qt::AlignCenter);
-    pnlCurTime->setFont(ArialFont(14, false));
-    pnlCurTime->setStyleSheet("color: white; background: black;");
-
-    grid_ = std::make_unique<TSourceGrid>(this);
-    grid_->View().setGeometry(kGridLeft, kGridTop, kGridWidth, kGridHeight);
-
-    btnOpenFile = new TBitmapButton(this, "btnOpenFile", "openfile", {567, 287, 100, 25}, "Ctrl + O");
-    btnRemoveFile = new TBitmapButton(this, "btnRemoveFile", "removefile", {567, 318, 100, 25}, "Ctrl + R");
-    btnClearFile = new TBitmapButton(this, "btnClearFile", "clearfile", {567, 349, 100, 25}, "Ctrl + L");
-    btnConvert = new TBitmapButton(this, "btnConvert", "convert", {567, 380, 100, 35}, "Ctrl + S");
-
+// The window's timers, and the core's views of its controls.
+void TFrmMainForm::BuildTimersAndAdapters() {
     tmrClearMemory = new QTimer(this);
     tmrClearMemory->setObjectName("tmrClearMemory");
     tmrClearMemory->setInterval(1000);

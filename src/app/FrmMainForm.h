@@ -175,6 +175,8 @@ private:
     template <class Handler>
     void Run(Handler&& handler);
     void BuildControls();
+    void BuildSegmentBar();
+    void BuildTimersAndAdapters();
     void ConnectHandlers();
     void StartWindowDrag(const QPoint& globalPos);
     bool IsKeyPreviewTarget(QObject* receiver) const;

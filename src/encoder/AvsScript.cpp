@@ -1,4 +1,5 @@
 #include "encoder/AvsScript.h"
+#include "encoder/PlainText.h"
 
 #include <cctype>
 #include <cmath>
@@ -8,21 +9,6 @@
 
 namespace kestrava::encoder {
 namespace {
-
-std::string Lower(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
-        ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
-        --e;
-    return s.substr(b, e - b);
-}
 
 UsageError Refuse(const std::string& why) {
     return UsageError("the script is not a DirectShowSource(\"file\", fps=..., convertfps=true) line: " + why);

@@ -1,4 +1,5 @@
 #include "encoder/EncoderOptions.h"
+#include "encoder/PlainText.h"
 
 #include <cctype>
 #include <cmath>
@@ -14,15 +15,6 @@ bool IsBlank(const std::string& s) {
         if (!std::isspace(c))
             return false;
     return true;
-}
-
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
-        ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
-        --e;
-    return s.substr(b, e - b);
 }
 
 // A decimal number, the whole text; nullopt otherwise.

@@ -1,4 +1,5 @@
 #include "encoder/OutputPlan.h"
+#include "encoder/PlainText.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -6,12 +7,6 @@
 
 namespace kestrava::encoder {
 namespace {
-
-std::string Lower(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string ExtensionOf(const std::string& path) {
     const auto slash = path.rfind('/');

@@ -2,62 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include "fakes/ConversionRig.h"
-#include "fakes/FakeEncoders.h"
-#include "fakes/ManualScheduler.h"
-#include "fakes/MemoryCheckBox.h"
-#include "fakes/MemoryFileSystem.h"
-#include "fakes/MemoryProgressBar.h"
-#include "fakes/RecordingMessageBoxes.h"
+#include "fakes/BatchRig.h"
 #include "storage/Errors.h"
 
 namespace {
 
-class RecordingWindows : public IBatchWindows {
-public:
-    explicit RecordingWindows(TConvertingProgress& progress) : progress_(progress) {}
-    void ShowProgressDialog() override {
-        if (!dialogShown) progress_.FormShow();
-        dialogShown = true;
-        ++shows;
-    }
-    void HideProgressDialog() override { dialogShown = false; }
-    void SetMainWindowEnabled(bool enabled) override { mainEnabled = enabled; }
-    bool dialogShown = false;
-    bool mainEnabled = true;
-    int shows = 0;
-
-private:
-    TConvertingProgress& progress_;
-};
-
-class RecordingAfterJob : public IAfterJob {
-public:
-    void OpenFolder(const std::string& folder) override { opened.push_back(folder); }
-    void ShutdownComputer() override { ++powerOffs; }
-    void EndProgram() override { ++ends; }
-    std::vector<std::string> opened;
-    int powerOffs = 0;
-    int ends = 0;
-};
-
-class ConversionBatch : public ::testing::Test {
+// The in-memory batch with the output folder box ticked.
+class ConversionBatch : public ::testing::Test, protected BatchRig {
 protected:
-    ConversionBatch()
-        : rig("/prog/", NativeNaming(), fs, "/out"),
-          progress(rig.proc, TProgressView{fileBar, totalBar, counter, info, fileName, status}),
-          runner(table),
-          sys(table),
-          stopper(sys, rig.appFunc, scheduler, NativeNaming()),
-          windows(progress),
-          batch(TBatchContext{rig.proc, progress, fileBar, runner, sys, stopper, scheduler, boxes,
-                              windows, afterJob, chkShowOutputDirectory, chkShutdown}) {
-        fs.AddFolder("/prog");
-        fs.AddFolder("/videos");
-    }
+    ConversionBatch() { chkShowOutputDirectory.SetChecked(true); }
 
     void AddRow(const std::string& name, bool checked = true) {
-        const int row = rig.list.AddFile("/videos/" + name, "00:01:40", "00:00:00", "00:01:30");
+        const int row = BatchRig::AddRow(name);
         rig.list.SetCell(row, colCheckStatus, checked ? kChecked : kUnchecked);
     }
     // The current encoder writes its output file and ends by itself.
@@ -71,35 +27,11 @@ protected:
         EndEncoder();
         scheduler.RunFor(200);
     }
-    std::vector<std::string> LogLines() {
-        std::vector<std::string> lines;
-        const std::string log = fs.ReadFile("/prog/log.txt").value_or("");
-        size_t begin = 0;
-        for (size_t end; (end = log.find("\r\n", begin)) != std::string::npos; begin = end + 2)
-            lines.push_back(log.substr(log.find('|', begin) + 1, end - log.find('|', begin) - 1));
-        return lines;
-    }
     int Count(const std::string& message) {
         int n = 0;
         for (const std::string& line : LogLines()) n += line == message;
         return n;
     }
-
-    MemoryFileSystem fs;
-    ConversionRig rig;
-    MemoryProgressBar fileBar, totalBar;
-    MemoryTextBox counter, info, fileName, status;
-    TConvertingProgress progress;
-    FakeProcessTable table;
-    FakeEncoderRunner runner;
-    TSysFunc sys;
-    ManualScheduler scheduler;
-    TEncoderStopper stopper;
-    RecordingMessageBoxes boxes;
-    RecordingWindows windows;
-    RecordingAfterJob afterJob;
-    MemoryCheckBox chkShowOutputDirectory{true}, chkShutdown{false};
-    TBatchConversion batch;
 };
 
 TEST_F(ConversionBatch, ConvertsTheCheckedRowsInOrderWithTheFixedWaits) {

@@ -7,7 +7,7 @@
 
 #include "conversion/CommandLineQuoting.h"
 
-#include <cmath>
+#include <cstdlib>
 
 using namespace encoder_test;
 
@@ -87,48 +87,67 @@ TEST(EncoderOutputs, MinusFMovOverridesTheExtension) {
     EXPECT_EQ(m.brand, "qt  ");
 }
 
-TEST(EncoderOutputs, AacIsAdts) {
-    TempDir dir;
-    const std::string out = dir / "clip.aac";
-    Fragments f = FragmentsForType(2);
-    f.segment = " -ss 00:00:01 -t 2";
-    const MediaFacts m = Convert(BuildCommandLine(kFavc, Fixture("clip.avi"), f, out), out);
-    EXPECT_EQ(m.format, "aac");
-    EXPECT_FALSE(m.video.present);
-    EXPECT_EQ(m.audio.codec, "aac");
-    EXPECT_EQ(m.audio.channels, 2);
-    EXPECT_EQ(m.audio.sampleRate, 44100);
-    // ADTS cannot say the encoder's 1024 priming samples; the rest is the length.
-    const double seconds = DecodedAudioSeconds(out) - 1024.0 / 44100;
-    EXPECT_GE(seconds, 2.0 - 0.03);
-    EXPECT_LE(seconds, 2.0 + 1024.0 / 44100);
+// The audio-only output types: each one's container and codec, and the decoded length of the segment.
+struct AudioOnlyCase {
+    const char* name;
+    int type;
+    const char* extension;
+    const char* segment;
+    double seconds;
+    const char* format;  // the container's name, or nullptr when the brand says it
+    const char* brand;   // nullptr when not checked
+    const char* codec;
+    int channels;    // 0: not checked
+    int sampleRate;  // 0: not checked
+    bool adts;       // the 1024 priming samples stay in the decoded length
+};
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const AudioOnlyCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
-TEST(EncoderOutputs, M4a) {
+const AudioOnlyCase kAudioOnlyCases[] = {
+    {"AacIsAdts", 2, ".aac", " -ss 00:00:01 -t 2", 2.0, "aac", nullptr, "aac", 2, 44100, true},
+    {"M4a", 3, ".m4a", " -ss 00:00:01 -t 2", 2.0, nullptr, "M4A ", "aac", 0, 0, false},
+    {"Mp3", 4, ".mp3", " -ss 00:00:01 -t 3", 3.0, "mp3", nullptr, "mp3", 2, 44100, false},
+};
+
+class EncoderAudioOnlyOutputs : public ::testing::TestWithParam<AudioOnlyCase> {};
+
+TEST_P(EncoderAudioOnlyOutputs, Converts) {
+    const AudioOnlyCase& c = GetParam();
     TempDir dir;
-    const std::string out = dir / "clip.m4a";
-    Fragments f = FragmentsForType(3);
-    f.segment = " -ss 00:00:01 -t 2";
+    const std::string out = dir / (std::string("clip") + c.extension);
+    Fragments f = FragmentsForType(c.type);
+    f.segment = c.segment;
     const MediaFacts m = Convert(BuildCommandLine(kFavc, Fixture("clip.avi"), f, out), out);
-    EXPECT_EQ(m.brand, "M4A ");
+    if (c.format) {
+        EXPECT_EQ(m.format, c.format);
+    }
+    if (c.brand) {
+        EXPECT_EQ(m.brand, c.brand);
+    }
     EXPECT_FALSE(m.video.present);
-    EXPECT_EQ(m.audio.codec, "aac");
-    EXPECT_NEAR(DecodedAudioSeconds(out), 2.0, 0.03);
+    EXPECT_EQ(m.audio.codec, c.codec);
+    if (c.channels) {
+        EXPECT_EQ(m.audio.channels, c.channels);
+    }
+    if (c.sampleRate) {
+        EXPECT_EQ(m.audio.sampleRate, c.sampleRate);
+    }
+    if (c.adts) {
+        // ADTS cannot say the encoder's 1024 priming samples; the rest is the length.
+        const double seconds = DecodedAudioSeconds(out) - 1024.0 / 44100;
+        EXPECT_GE(seconds, c.seconds - 0.03);
+        EXPECT_LE(seconds, c.seconds + 1024.0 / 44100);
+    } else {
+        EXPECT_NEAR(DecodedAudioSeconds(out), c.seconds, 0.03);
+    }
 }
 
-TEST(EncoderOutputs, Mp3) {
-    TempDir dir;
-    const std::string out = dir / "clip.mp3";
-    Fragments f = FragmentsForType(4);
-    f.segment = " -ss 00:00:01 -t 3";
-    const MediaFacts m = Convert(BuildCommandLine(kFavc, Fixture("clip.avi"), f, out), out);
-    EXPECT_EQ(m.format, "mp3");
-    EXPECT_FALSE(m.video.present);
-    EXPECT_EQ(m.audio.codec, "mp3");
-    EXPECT_EQ(m.audio.channels, 2);
-    EXPECT_EQ(m.audio.sampleRate, 44100);
-    EXPECT_NEAR(DecodedAudioSeconds(out), 3.0, 0.03);
-}
+INSTANTIATE_TEST_SUITE_P(EncoderOutputs, EncoderAudioOnlyOutputs, ::testing::ValuesIn(kAudioOnlyCases),
+                         [](const ::testing::TestParamInfo<AudioOnlyCase>& info) { return info.param.name; });
 
 // No output type has a .3gp, .3g2 or .amr extension, so the builder never makes these lines:
 // written out in the shape of its "-acodec" branch for them, with the AAC type's fragments.
@@ -254,12 +273,14 @@ INSTANTIATE_TEST_SUITE_P(EncoderAllTypesAllLevels, EncoderQualityRows,
                          ::testing::Combine(::testing::Range(0, 5), ::testing::Range(0, 5)));
 
 TEST(EncoderOutputs, EveryFrameRateOfTheTable) {
+    // Constant frame rate: 2 s of frames, the last one begun before the end counting.
     struct Rate {
         const char* text;
         int num, den;
+        int64_t frames;
     };
-    const Rate rates[] = {{"23.967", 24000, 1001}, {"24", 24, 1},          {"25", 25, 1},
-                          {"29.97", 30000, 1001},  {"30", 30, 1}};
+    const Rate rates[] = {{"23.967", 24000, 1001, 48}, {"24", 24, 1, 48},  {"25", 25, 1, 50},
+                          {"29.97", 30000, 1001, 60},  {"30", 30, 1, 60}};
     for (const Rate& rate : rates) {
         TempDir dir;
         const std::string out = dir / "clip.mp4";
@@ -268,8 +289,7 @@ TEST(EncoderOutputs, EveryFrameRateOfTheTable) {
         f.segment = " -ss 00:00:01 -t 2";
         const MediaFacts m = Convert(BuildCommandLine(kFavc, Fixture("clip.avi"), f, out), out);
         ExpectVideo(m, 320, 240, rate.num, rate.den, 4.0 / 3);
-        // Constant frame rate: the frame count is the length times the rate, rounded up.
-        EXPECT_EQ(m.video.packets, static_cast<int64_t>(std::ceil(2.0 * rate.num / rate.den - 1e-9))) << rate.text;
+        EXPECT_EQ(m.video.packets, rate.frames) << rate.text;
         EXPECT_NEAR(m.video.duration, 2.0, double(rate.den) / rate.num) << rate.text;
     }
 }

@@ -5,39 +5,46 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace kestrava::encoder;
 
 namespace {
 
-TEST(EncoderPlan, FourThreeSourceFillsAFourThreeFrame) {
-    const auto box = FitPicture(640, 480, {1, 1}, {320, 240}, {4, 3});
-    EXPECT_EQ(box.width, 320);
-    EXPECT_EQ(box.height, 240);
-    EXPECT_EQ(box.x, 0);
-    EXPECT_EQ(box.y, 0);
-    EXPECT_EQ(box.sar, (Rational{1, 1}));
-}
-
-TEST(EncoderPlan, WideSourceIsLetterboxed) {
-    const auto box = FitPicture(1280, 720, {1, 1}, {320, 240}, {4, 3});
-    EXPECT_EQ(box.width, 320);
-    EXPECT_EQ(box.height, 180);
-    EXPECT_EQ(box.y, 30);
-}
-
-TEST(EncoderPlan, FourThreeSourceInASixteenNineFrameIsPillarboxed) {
-    const auto box = FitPicture(640, 480, {1, 1}, {320, 240}, {16, 9});
-    EXPECT_EQ(box.height, 240);
-    EXPECT_EQ(box.width, 240);  // 320 * (4/3) / (16/9)
-    EXPECT_EQ(box.x, 40);
-    EXPECT_EQ(box.sar, (Rational{4, 3}));
-}
-
-TEST(EncoderPlan, AnamorphicSourceKeepsItsDisplayAspect) {
-    // 720x480 with 32:27 pixels shows 16:9.
-    const auto box = FitPicture(720, 480, {32, 27}, {320, 240}, {16, 9});
-    EXPECT_EQ(box.width, 320);
-    EXPECT_EQ(box.height, 240);
+// A source picture fitted into the 320x240 frame at a display aspect; unset fields are not checked.
+TEST(EncoderPlan, PictureFitting) {
+    const struct {
+        const char* label;
+        int sourceWidth, sourceHeight;
+        Rational sourceSar;
+        Rational displayAspect;
+        int width, height;
+        std::optional<int> x, y;
+        std::optional<Rational> sar;
+    } cases[] = {
+        {"4:3 source fills a 4:3 frame", 640, 480, {1, 1}, {4, 3}, 320, 240, 0, 0, Rational{1, 1}},
+        {"wide source is letterboxed", 1280, 720, {1, 1}, {4, 3}, 320, 180, std::nullopt, 30, std::nullopt},
+        // 320 * (4/3) / (16/9) columns wide
+        {"4:3 source in a 16:9 frame is pillarboxed", 640, 480, {1, 1}, {16, 9}, 240, 240, 40, std::nullopt,
+         Rational{4, 3}},
+        // 720x480 with 32:27 pixels shows 16:9
+        {"anamorphic source keeps its display aspect", 720, 480, {32, 27}, {16, 9}, 320, 240, std::nullopt,
+         std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto box = FitPicture(c.sourceWidth, c.sourceHeight, c.sourceSar, {320, 240}, c.displayAspect);
+        EXPECT_EQ(box.width, c.width) << c.label;
+        EXPECT_EQ(box.height, c.height) << c.label;
+        if (c.x) {
+            EXPECT_EQ(box.x, *c.x) << c.label;
+        }
+        if (c.y) {
+            EXPECT_EQ(box.y, *c.y) << c.label;
+        }
+        if (c.sar) {
+            EXPECT_EQ(box.sar, *c.sar) << c.label;
+        }
+    }
 }
 
 TEST(EncoderPlan, Mpeg4LevelsForPortablePlayers) {

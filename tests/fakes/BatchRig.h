@@ -10,34 +10,8 @@
 #include "fakes/MemoryCheckBox.h"
 #include "fakes/MemoryFileSystem.h"
 #include "fakes/MemoryProgressBar.h"
+#include "fakes/RecordingBatchSides.h"
 #include "fakes/RecordingMessageBoxes.h"
-
-// The batch's windows as a record: the dialog's FormShow runs when it goes from hidden to shown.
-class RecordingBatchWindows : public IBatchWindows {
-public:
-    explicit RecordingBatchWindows(TConvertingProgress& progress) : progress_(progress) {}
-    void ShowProgressDialog() override {
-        if (!dialogShown) progress_.FormShow();
-        dialogShown = true;
-    }
-    void HideProgressDialog() override { dialogShown = false; }
-    void SetMainWindowEnabled(bool enabled) override { mainEnabled = enabled; }
-    bool dialogShown = false;
-    bool mainEnabled = true;
-
-private:
-    TConvertingProgress& progress_;
-};
-
-class RecordingAfterJob : public IAfterJob {
-public:
-    void OpenFolder(const std::string& folder) override { opened.push_back(folder); }
-    void ShutdownComputer() override { ++powerOffs; }
-    void EndProgram() override { ++ends; }
-    std::vector<std::string> opened;
-    int powerOffs = 0;
-    int ends = 0;
-};
 
 // A batch over an in-memory program folder "/prog", sources in "/videos", output to "/out",
 // fake encoders on a virtual clock.
@@ -56,9 +30,10 @@ struct BatchRig {
     }
 
     // A checked row of a 100 s source whose segment runs from `start` to `end`.
-    void AddRow(const std::string& name, const std::string& start = "00:00:00",
-                const std::string& end = "00:01:30") {
-        rig.list.AddFile("/videos/" + name, "00:01:40", start, end);
+    // Returns its row index.
+    int AddRow(const std::string& name, const std::string& start = "00:00:00",
+               const std::string& end = "00:01:30") {
+        return rig.list.AddFile("/videos/" + name, "00:01:40", start, end);
     }
     // Runs the current row: its encoder starts, writes its output and ends after `seconds`.
     void RunRow(int seconds = 4) {

@@ -220,29 +220,41 @@ TEST_F(MediaSegmentMarkers, NudgeStepsAndConditions) {
     const MouseState shiftWithRight{.leftButton = true, .rightButton = true, .shift = true};
     const MouseState right{.rightButton = true};
     const MouseState rightCtrl{.rightButton = true, .ctrl = true};
+    // A press on the start strip (panel 2) or the end strip (panel 3) of a 100-second row; playStart is
+    // the start in seconds after a start marker that moved (-1: not checked).
+    enum class Strip { Start, End };
     const struct {
         const char* label;
+        Strip strip;
         MouseState mouse;
         int w2, w3, w2After, w3After;
-    } leftCases[] = {
-        {"ctrl", ctrl, 100, 50, 99, 50},
-        {"ctrl double", ctrlDouble, 100, 50, 99, 50},
-        {"shift", shift, 100, 50, 90, 50},
-        {"shift double", shiftDouble, 100, 50, 90, 50},
-        {"plain", left, 100, 50, 95, 50},
-        {"ctrl+shift", ctrlShift, 100, 50, 95, 50},
-        {"ctrl+alt", ctrlAlt, 100, 50, 95, 50},
-        {"shift with right held", shiftWithRight, 100, 50, 95, 50},
-        {"right button", right, 100, 50, 100, 50},
-        {"right button ctrl", rightCtrl, 100, 50, 100, 50},
-        {"strip of 3, plain", left, 3, 50, 3, 50},
-        {"strip equal to the step", left, 5, 50, 5, 50},
-        {"strip of 6, plain", left, 6, 50, 1, 50},
-        {"strip of 2, ctrl", ctrl, 2, 50, 1, 50},
-        {"45 rule exceeded", left, 100, 116, 100, 116},
-        {"45 rule met exactly", left, 100, 115, 95, 115},
+        std::int64_t playStart;
+    } cases[] = {
+        {"ctrl", Strip::Start, ctrl, 100, 50, 99, 50, 44},
+        {"ctrl double", Strip::Start, ctrlDouble, 100, 50, 99, 50, 44},
+        {"shift", Strip::Start, shift, 100, 50, 90, 50, 40},
+        {"shift double", Strip::Start, shiftDouble, 100, 50, 90, 50, 40},
+        {"plain", Strip::Start, left, 100, 50, 95, 50, 42},
+        {"ctrl+shift", Strip::Start, ctrlShift, 100, 50, 95, 50, 42},
+        {"ctrl+alt", Strip::Start, ctrlAlt, 100, 50, 95, 50, 42},
+        {"shift with right held", Strip::Start, shiftWithRight, 100, 50, 95, 50, 42},
+        {"right button", Strip::Start, right, 100, 50, 100, 50, -1},
+        {"right button ctrl", Strip::Start, rightCtrl, 100, 50, 100, 50, -1},
+        {"strip of 3, plain", Strip::Start, left, 3, 50, 3, 50, -1},
+        {"strip equal to the step", Strip::Start, left, 5, 50, 5, 50, -1},
+        {"strip of 6, plain", Strip::Start, left, 6, 50, 1, 50, 0},
+        {"strip of 2, ctrl", Strip::Start, ctrl, 2, 50, 1, 50, 0},
+        {"45 rule exceeded", Strip::Start, left, 100, 116, 100, 116, -1},
+        {"45 rule met exactly", Strip::Start, left, 100, 115, 95, 115, 42},
+        {"ctrl", Strip::End, ctrl, 50, 100, 50, 99, -1},
+        {"shift", Strip::End, shift, 50, 100, 50, 90, -1},
+        {"plain", Strip::End, left, 50, 100, 50, 95, -1},
+        {"right button", Strip::End, right, 50, 100, 50, 100, -1},
+        {"strip of 3, plain", Strip::End, left, 50, 3, 50, 3, -1},
+        {"45 rule exceeded", Strip::End, left, 116, 100, 116, 100, -1},
     };
-    for (const auto& c : leftCases) {
+    for (const auto& c : cases) {
+        const std::string label = std::string(c.strip == Strip::Start ? "start strip, " : "end strip, ") + c.label;
         MemorySourceList g;
         g.AddFile("/v/a.avi", "00:01:40", "00:00:00", "", true);
         FakeBar b;
@@ -250,40 +262,21 @@ TEST_F(MediaSegmentMarkers, NudgeStepsAndConditions) {
         FakePreview p;
         TSegmentMarkers m{g, b, p, pump};
         m.DurationSeconds = 100;
-        m.Panel2MouseDown(c.mouse);
-        EXPECT_EQ(b.left, c.w2After) << c.label;
-        EXPECT_EQ(b.right, c.w3After) << c.label;
-        const bool moved = c.w2After != c.w2;
-        EXPECT_EQ(b.barWidths.size(), moved ? 1u : 0u) << c.label << ": start handler ran";
-        if (moved) {
-            EXPECT_EQ(m.PlayStartSeconds, ((c.w2After - 3) * 121 / 260) * 100 / 100) << c.label;
+        if (c.strip == Strip::Start)
+            m.Panel2MouseDown(c.mouse);
+        else
+            m.Panel3MouseDown(c.mouse);
+        EXPECT_EQ(b.left, c.w2After) << label;
+        EXPECT_EQ(b.right, c.w3After) << label;
+        if (c.strip == Strip::Start) {
+            const bool moved = c.w2After != c.w2;
+            EXPECT_EQ(b.barWidths.size(), moved ? 1u : 0u) << label << ": start handler ran";
+            if (moved) {
+                EXPECT_EQ(m.PlayStartSeconds, c.playStart) << label;
+            }
+        } else {
+            EXPECT_EQ(b.endRepaints, c.w3After != c.w3 ? 1 : 0) << label << ": end handler ran";
         }
-    }
-
-    const struct {
-        const char* label;
-        MouseState mouse;
-        int w2, w3, w3After;
-    } rightCases[] = {
-        {"ctrl", ctrl, 50, 100, 99},
-        {"shift", shift, 50, 100, 90},
-        {"plain", left, 50, 100, 95},
-        {"right button", right, 50, 100, 100},
-        {"strip of 3, plain", left, 50, 3, 3},
-        {"45 rule exceeded", left, 116, 100, 100},
-    };
-    for (const auto& c : rightCases) {
-        MemorySourceList g;
-        g.AddFile("/v/a.avi", "00:01:40", "00:00:00", "", true);
-        FakeBar b;
-        b.left = c.w2, b.right = c.w3;
-        FakePreview p;
-        TSegmentMarkers m{g, b, p, pump};
-        m.DurationSeconds = 100;
-        m.Panel3MouseDown(c.mouse);
-        EXPECT_EQ(b.right, c.w3After) << c.label;
-        EXPECT_EQ(b.left, c.w2) << c.label;
-        EXPECT_EQ(b.endRepaints, c.w3After != c.w3 ? 1 : 0) << c.label << ": end handler ran";
     }
 }
 

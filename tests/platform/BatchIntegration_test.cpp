@@ -11,15 +11,10 @@ extern "C" {
 #include <string>
 
 #include "conversion/BatchConversion.h"
-#include "conversion/OwnProcessTable.h"
 #include "fakes/ConversionRig.h"
-#include "fakes/MemoryCheckBox.h"
-#include "fakes/MemoryProgressBar.h"
-#include "fakes/RecordingMessageBoxes.h"
 #include "platform/AvMediaInspector.h"
 #include "platform/AvMediaProbe.h"
-#include "platform/PosixEncoderRunner.h"
-#include "platform/ProcProcessTable.h"
+#include "platform/RealBatchRig.h"
 #include "platform/RealTimeLoop.h"
 #include "platform/TestBatch.h"
 #include "platform/TestFolder.h"
@@ -80,23 +75,10 @@ TEST(PlatformBatchIntegration, ConvertsTwoClipsToMp4AndThenToMp3) {
         rig.list.Add({kChecked, path, "1 MB", duration, "00:00:00", duration, duration});
     }
 
-    MemoryProgressBar fileBar, totalBar;
-    MemoryTextBox counter, info, fileName, status;
-    TConvertingProgress progress(rig.proc,
-                                 TProgressView{fileBar, totalBar, counter, info, fileName, status});
     auto loop = std::make_shared<RealTimeLoop>();
-    PosixEncoderRunner runner(loop, {program.string(), {naming.FavcName, naming.RavcName}}, kQuickRunner);
-    ProcProcessTable all;
-    TOwnProcessTable table(all, runner.Sessions());
-    TSysFunc sys(table);
-    TEncoderStopper stopper(sys, rig.appFunc, *loop, naming);
-    RecordingMessageBoxes boxes;
-    ShownWindows windows(progress);
-    RecordingAfterJob afterJob;
-    MemoryCheckBox showFolder(true), shutdown(false);
-    TBatchConversion batch(TBatchContext{rig.proc, progress, fileBar, runner, sys, stopper, *loop,
-                                         boxes, windows, afterJob, showFolder, shutdown},
-                           kQuickBatch);
+    RecordedRealBatch parts(loop, program.string(), naming, rig, kQuickRunner, kQuickBatch);
+    parts.showFolder.SetChecked(true);
+    TBatchConversion& batch = parts.wiring.batch;
     // Every output is opened and checked: the report below stays empty only if all pass.
     AvMediaInspector inspector;
     batch.SetOutputInspector(&inspector);
@@ -112,9 +94,9 @@ TEST(PlatformBatchIntegration, ConvertsTwoClipsToMp4AndThenToMp3) {
         batch.btnConvertClick();
         ASSERT_TRUE(loop->RunUntil([&] { return !batch.Running(); }, 90s));
         EXPECT_EQ(rig.proc.ConvertedCount, 2);
-        EXPECT_TRUE(windows.mainEnabled);
-        EXPECT_FALSE(windows.shown);
-        EXPECT_FALSE(status.Value.empty());
+        EXPECT_TRUE(parts.windows.mainEnabled);
+        EXPECT_FALSE(parts.windows.dialogShown);
+        EXPECT_FALSE(parts.status.Value.empty());
         for (const std::string name : {"first clip", "second 'clip'"}) {
             const std::string path = output + "/" + name + pass.suffix;
             const Probed out = ProbeOutput(path);
@@ -122,8 +104,8 @@ TEST(PlatformBatchIntegration, ConvertsTwoClipsToMp4AndThenToMp3) {
             EXPECT_NEAR(out.seconds, 3.0, 0.15) << path;
         }
     }
-    EXPECT_EQ(afterJob.opened, (std::vector<std::string>{output + "/", output + "/"}));
-    EXPECT_TRUE(boxes.Shown.empty());
+    EXPECT_EQ(parts.afterJob.opened, (std::vector<std::string>{output + "/", output + "/"}));
+    EXPECT_TRUE(parts.boxes.Shown.empty());
     // The GUI thread never waited on the worker or slept.
     EXPECT_LT(loop->longestTask, 200ms);
 }

@@ -10,15 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "conversion/EncoderStopper.h"
-#include "conversion/OwnProcessTable.h"
-#include "conversion/SysFunc.h"
 #include "fakes/ConversionRig.h"
 #include "media/TimeCode.h"
 #include "platform/AvMediaProbe.h"
-#include "platform/PosixEncoderRunner.h"
 #include "platform/ProcProcessTable.h"
 #include "platform/ProcStat.h"
+#include "platform/RealBatchWiring.h"
 #include "platform/RealTimeLoop.h"
 
 namespace fs = std::filesystem;
@@ -98,10 +95,7 @@ struct EncoderStopHarness::Parts {
           naming(MakeNaming()),
           rig(program.string() + "/", naming, DefaultFileSystem(), (folder / "out").string()),
           loop(std::make_shared<RealTimeLoop>()),
-          runner(loop, {program.string(), {naming.FavcName, naming.RavcName}}, AdvanceSystemTiming{handOffPause}),
-          table(all, runner.Sessions()),
-          sys(table),
-          stopper(sys, rig.appFunc, *loop, naming) {
+          encoders(loop, program.string(), naming, rig, AdvanceSystemTiming{handOffPause}) {
         fs::create_directories(program / "Config");
         fs::copy_file(favcPath, program / naming.FavcName);
         fs::permissions(program / naming.FavcName, fs::perms::owner_all);
@@ -143,11 +137,7 @@ struct EncoderStopHarness::Parts {
     TPathNaming naming;
     ConversionRig rig;
     std::shared_ptr<RealTimeLoop> loop;
-    PosixEncoderRunner runner;
-    ProcProcessTable all;
-    TOwnProcessTable table;
-    TSysFunc sys;
-    TEncoderStopper stopper;
+    OwnEncoderWiring encoders;
     AvMediaProbe probe;
 };
 
@@ -163,11 +153,11 @@ StopOutcome EncoderStopHarness::Stop(const std::string& source, int outputType, 
     const std::string line = p.CommandLineFor(source, outputType);
     outcome.output = p.rig.proc.OutputFile;
     auto said = std::make_shared<std::string>();
-    std::unique_ptr<IEncoderRun> run = p.runner.Start(line, [said](const std::string& piece) { *said = piece; });
+    std::unique_ptr<IEncoderRun> run = p.encoders.runner.Start(line, [said](const std::string& piece) { *said = piece; });
 
     // The moment counts from when the encoder can be seen, as the stopper looks for it.
     std::uint32_t pid = 0;
-    p.Until([&] { return (pid = p.sys.GetProcessIdByName(p.naming.FavcName)) != 0 || run->Finished(); }, 30s);
+    p.Until([&] { return (pid = p.encoders.sys.GetProcessIdByName(p.naming.FavcName)) != 0 || run->Finished(); }, 30s);
     const auto stat = pid != 0 ? ReadProcStat(static_cast<pid_t>(pid)) : std::nullopt;
     const auto appeared = Clock::now();
     p.Until([&] { return Since(appeared) >= moment || run->Finished(); }, moment + 120s);
@@ -177,7 +167,8 @@ StopOutcome EncoderStopHarness::Stop(const std::string& source, int outputType, 
     const auto stopAt = Clock::now();
     outcome.stopAt = Since(appeared);
     const std::string exePath = p.rig.proc.Lib().ConvertParam.ExePath;
-    p.stopper.StopEncoder(exePath, [&] { p.stopper.StopEncoder(p.naming.FavcName, [&] { stopped = true; }); });
+    TEncoderStopper& stopper = p.encoders.stopper;
+    stopper.StopEncoder(exePath, [&] { stopper.StopEncoder(p.naming.FavcName, [&] { stopped = true; }); });
     p.Until([&] { return !stat || Ended(static_cast<pid_t>(pid), stat->StartTime); }, 30s);
     outcome.endedAfter = Since(stopAt);
     const bool ended = p.Until([&] { return stopped && run->Finished(); }, 30s);
@@ -221,9 +212,9 @@ StopOutcome EncoderStopHarness::Stop(const std::string& source, int outputType, 
 std::chrono::milliseconds EncoderStopHarness::TimeWholeRun(const std::string& source, int outputType) {
     Parts& p = *parts_;
     const std::string line = p.CommandLineFor(source, outputType);
-    std::unique_ptr<IEncoderRun> run = p.runner.Start(line, [](const std::string&) {});
+    std::unique_ptr<IEncoderRun> run = p.encoders.runner.Start(line, [](const std::string&) {});
     std::uint32_t pid = 0;
-    p.Until([&] { return (pid = p.sys.GetProcessIdByName(p.naming.FavcName)) != 0 || run->Finished(); }, 30s);
+    p.Until([&] { return (pid = p.encoders.sys.GetProcessIdByName(p.naming.FavcName)) != 0 || run->Finished(); }, 30s);
     const auto stat = pid != 0 ? ReadProcStat(static_cast<pid_t>(pid)) : std::nullopt;
     const auto appeared = Clock::now();
     p.Until([&] { return !stat || Ended(static_cast<pid_t>(pid), stat->StartTime); }, 600s);

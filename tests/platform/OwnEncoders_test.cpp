@@ -9,13 +9,8 @@
 #include <string>
 
 #include "conversion/BatchConversion.h"
-#include "conversion/OwnProcessTable.h"
 #include "fakes/ConversionRig.h"
-#include "fakes/MemoryCheckBox.h"
-#include "fakes/MemoryProgressBar.h"
-#include "fakes/RecordingMessageBoxes.h"
-#include "platform/PosixEncoderRunner.h"
-#include "platform/ProcProcessTable.h"
+#include "platform/RealBatchRig.h"
 #include "platform/RealTimeLoop.h"
 #include "platform/TestBatch.h"
 #include "platform/TestChild.h"
@@ -34,21 +29,15 @@ struct ProgramInstance {
         : folder(root.MakeFolder(name)),
           output((root.Path() / (name + " out")).string()),
           rig(folder.string() + "/", NativeNaming(), DefaultFileSystem(), output),
-          progress(rig.proc, TProgressView{fileBar, totalBar, counter, info, fileName, status}),
-          runner(loop, {folder.string(), {"favc", "ravc"}}, kQuickRunner),
-          table(all, runner.Sessions()),
-          sys(table),
-          stopper(sys, rig.appFunc, *loop, NativeNaming()),
-          windows(progress),
-          batch(TBatchContext{rig.proc, progress, fileBar, runner, sys, stopper, *loop, boxes,
-                              windows, afterJob, showFolder, shutdown},
-                kQuickBatch) {
+          parts(loop, folder.string(), NativeNaming(), rig, kQuickRunner, kQuickBatch),
+          boxes(parts.boxes),
+          batch(parts.wiring.batch) {
         root.CopyHelper(name + "/favc");
         root.CopyHelper(name + "/ravc");
     }
     std::string Output(const std::string& base) const { return output + "/" + base + ".mp4"; }
     // Whether an encoder of this program's runner is running.
-    bool EncoderRunning() { return TSysFunc(table).GetProcessIdByName("favc") != 0; }
+    bool EncoderRunning() { return TSysFunc(parts.wiring.encoders.table).GetProcessIdByName("favc") != 0; }
     std::string Log() const { return TempRead(rig.lib.AppPath + "log.txt"); }
     static std::string TempRead(const std::string& path) {
         return DefaultFileSystem().ReadFile(path).value_or("");
@@ -57,19 +46,9 @@ struct ProgramInstance {
     fs::path folder;
     std::string output;
     ConversionRig rig;
-    MemoryProgressBar fileBar, totalBar;
-    MemoryTextBox counter, info, fileName, status;
-    TConvertingProgress progress;
-    PosixEncoderRunner runner;
-    ProcProcessTable all;
-    TOwnProcessTable table;
-    TSysFunc sys;
-    TEncoderStopper stopper;
-    RecordingMessageBoxes boxes;
-    ShownWindows windows;
-    RecordingAfterJob afterJob;
-    MemoryCheckBox showFolder{false}, shutdown{false};
-    TBatchConversion batch;
+    RecordedRealBatch parts;
+    RecordingMessageBoxes& boxes;
+    TBatchConversion& batch;
 };
 
 TEST(PlatformOwnEncoders, StopInOneProgramLeavesTheOtherProgramsAndTheUsersEncodersAlone) {
