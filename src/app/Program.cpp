@@ -28,7 +28,7 @@
 #include "conversion/OwnProcessTable.h"
 #include "conversion/DoneNotice.h"
 #include "conversion/KeepAwake.h"
-#include "platform/AvMediaInspector.h"
+#include "platform/AvMediaExaminer.h"
 #include "platform/PosixEncoderRunner.h"
 #include "platform/ProcProcessTable.h"
 #include "profiles/OptionsDialogLogic.h"
@@ -139,8 +139,8 @@ void TProgram::CreateBatch() {
         *customProc_, *convertingProgress_, frmConverting_->FileBar(), *runner_, *sysFunc_,
         *stopper_, *eventLoop_, *env_.Boxes, *batchWindows_, *afterJob_,
         main.ShowOutputDirectoryBox(), main.ShutdownBox()}, env_.Batch);
-    outputInspector_ = std::make_unique<AvMediaInspector>();
-    batch_->SetOutputInspector(outputInspector_.get());
+    outputExaminer_ = std::make_unique<AvMediaExaminer>();
+    batch_->SetOutputExaminer(outputExaminer_.get());
     clock_ = std::make_unique<SystemSteadyClock>();
     timeLeft_ = std::make_unique<TBatchTimeLeft>(*customProc_, *convertingProgress_, *clock_,
                                                  frmConverting_->TimeLeftView());

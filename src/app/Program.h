@@ -11,7 +11,7 @@ class QObject;
 class QWidget;
 class QtEventLoop;
 class IEncoderRunner;
-class IMediaInspector;
+class IMediaExaminer;
 class IProcessTable;
 class TAfterJob;
 class TAppFunc;
@@ -117,7 +117,7 @@ private:
     std::unique_ptr<TBatchWindows> batchWindows_;
     std::unique_ptr<TAfterJob> afterJob_;
     std::unique_ptr<TBatchConversion> batch_;
-    std::unique_ptr<IMediaInspector> outputInspector_;
+    std::unique_ptr<IMediaExaminer> outputExaminer_;
     std::unique_ptr<ISteadyClock> clock_;
     std::unique_ptr<TBatchTimeLeft> timeLeft_;
     std::unique_ptr<TKeepAwake> keepAwake_;

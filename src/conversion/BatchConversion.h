@@ -16,7 +16,7 @@
 #include "storage/Controls.h"
 #include "storage/MessageBoxes.h"
 
-class IMediaInspector;
+class IMediaExaminer;
 class TShutdownCountdown;
 
 // The windows a batch shows and disables.
@@ -81,7 +81,7 @@ public:
     void ConvertAll();
     bool Running() const { return running_; }
     // Each row that converted has its output opened and checked (OutputCheck.h); none: not.
-    void SetOutputInspector(IMediaInspector* inspector) { inspector_ = inspector; }
+    void SetOutputExaminer(IMediaExaminer* examiner) { examiner_ = examiner; }
     // Told of the batch's steps (BatchObserver.h), in the order added; kept, not owned.
     void AddObserver(IBatchObserver& observer) { observers_.push_back(&observer); }
     // "Shutdown computer when job is finished." starts this countdown instead of powering off
@@ -127,7 +127,7 @@ private:
     std::string rowFile_;
     std::string lastMessage_;
     std::vector<TFailedRow> failed_;
-    IMediaInspector* inspector_ = nullptr;
+    IMediaExaminer* examiner_ = nullptr;
     std::vector<IBatchObserver*> observers_;
     TShutdownCountdown* countdown_ = nullptr;
     bool told_ = false;  // the observers know of a batch whose end they have not been told

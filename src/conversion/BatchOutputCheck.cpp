@@ -22,13 +22,13 @@ void ReadSegment(const TCustomProc& proc, double& start, double& length) {
 }  // namespace
 
 void TBatchConversion::CheckOutput() {
-    if (inspector_ == nullptr) return;
+    if (examiner_ == nullptr) return;
     TCustomProc& proc = c_.proc;
     double start = 0, length = -1;
     ReadSegment(proc, start, length);
     const TOutputExpectation expected = TOutputCheck::Expect(
-        TOutputCheck::AudioOnly(proc.Lib().ConvertParam), inspector_->Inspect(rowFile_), start, length);
-    const std::string why = TOutputCheck::Judge(expected, inspector_->Inspect(proc.OutputFile));
+        TOutputCheck::AudioOnly(proc.Lib().ConvertParam), examiner_->Examine(rowFile_), start, length);
+    const std::string why = TOutputCheck::Judge(expected, examiner_->Examine(proc.OutputFile));
     if (why.empty()) return;
     failed_.push_back(TFailedRow{rowFile_, why});
     proc.Lib().AppFunc().WriteLog("Output check failed. ->" + proc.OutputFile + " " + why);

@@ -18,11 +18,11 @@ struct TMediaFacts {
 
 // Opens media files and tells what they hold. src/platform reads them with libavformat; tests
 // use a fake.
-class IMediaInspector {
+class IMediaExaminer {
 public:
-    virtual ~IMediaInspector() = default;
+    virtual ~IMediaExaminer() = default;
     // Never throws; a file that cannot be read gives Opened false.
-    virtual TMediaFacts Inspect(const std::string& path) = 0;
+    virtual TMediaFacts Examine(const std::string& path) = 0;
 };
 
 // What one row's output must hold.

@@ -10,9 +10,9 @@
 namespace {
 
 // Facts by path; what it was not told about cannot be read.
-class FakeInspector : public IMediaInspector {
+class FakeExaminer : public IMediaExaminer {
 public:
-    TMediaFacts Inspect(const std::string& path) override {
+    TMediaFacts Examine(const std::string& path) override {
         asked.push_back(path);
         const auto it = facts.find(path);
         return it == facts.end() ? TMediaFacts{} : it->second;
@@ -34,11 +34,11 @@ TMediaFacts Video(double seconds, bool audio = true) {
 class ConversionBatchOutputCheck : public ::testing::Test, public BatchRig {
 protected:
     ConversionBatchOutputCheck() {
-        batch.SetOutputInspector(&inspector);
+        batch.SetOutputExaminer(&examiner);
         for (const char* name : {"good.avi", "short.avi", "mute.avi", "broken.avi", "late.avi"})
-            inspector.facts["/videos/" + std::string(name)] = Video(100);
+            examiner.facts["/videos/" + std::string(name)] = Video(100);
     }
-    FakeInspector inspector;
+    FakeExaminer examiner;
 };
 
 TEST_F(ConversionBatchOutputCheck, RowsWhoseOutputFallsShortAreReportedWithTheirReason) {
@@ -48,12 +48,12 @@ TEST_F(ConversionBatchOutputCheck, RowsWhoseOutputFallsShortAreReportedWithTheir
     AddRow("broken.avi");
     // A segment beyond the source's end is judged by what the source holds after its start.
     AddRow("late.avi", "00:01:00", "00:01:40");
-    inspector.facts["/videos/late.avi"] = Video(95.5);
+    examiner.facts["/videos/late.avi"] = Video(95.5);
     const std::map<std::string, TMediaFacts> outputs = {
         {"/out/good.mp4", Video(90)},       {"/out/short.mp4", Video(12.4)},
         {"/out/mute.mp4", Video(90, false)}, {"/out/late.mp4", Video(35.5)},
     };
-    for (const auto& [path, facts] : outputs) inspector.facts[path] = facts;
+    for (const auto& [path, facts] : outputs) examiner.facts[path] = facts;
     batch.btnConvertClick();
     for (int row = 0; row < 5; ++row) RunRow();
     ASSERT_FALSE(batch.Running());
@@ -91,7 +91,7 @@ TEST_F(ConversionBatchOutputCheck, AStoppedRowAndARowThatFailedAlreadyAreNotChec
     runner.EndLatest();
     scheduler.RunFor(10000);
     EXPECT_FALSE(batch.Running());
-    EXPECT_TRUE(inspector.asked.empty());
+    EXPECT_TRUE(examiner.asked.empty());
     for (const std::string& line : LogLines()) EXPECT_EQ(line.find("Output check"), std::string::npos) << line;
 }
 

@@ -12,7 +12,7 @@ extern "C" {
 
 #include "conversion/BatchConversion.h"
 #include "fakes/ConversionRig.h"
-#include "platform/AvMediaInspector.h"
+#include "platform/AvMediaExaminer.h"
 #include "platform/AvMediaProbe.h"
 #include "platform/RealBatchRig.h"
 #include "platform/RealTimeLoop.h"
@@ -80,8 +80,8 @@ TEST(PlatformBatchIntegration, ConvertsTwoClipsToMp4AndThenToMp3) {
     parts.showFolder.SetChecked(true);
     TBatchConversion& batch = parts.wiring.batch;
     // Every output is opened and checked: the report below stays empty only if all pass.
-    AvMediaInspector inspector;
-    batch.SetOutputInspector(&inspector);
+    AvMediaExaminer examiner;
+    batch.SetOutputExaminer(&examiner);
 
     struct Pass {
         int outputType;

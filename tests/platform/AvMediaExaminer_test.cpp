@@ -1,6 +1,6 @@
 // The output check on real files: outputs of the real encoder, a cut-off file, a file without
 // its audio, and sources whose header promises more than they hold.
-#include "platform/AvMediaInspector.h"
+#include "platform/AvMediaExaminer.h"
 
 #include <gtest/gtest.h>
 
@@ -95,13 +95,13 @@ TEST_F(PlatformOutputCheck, RealOutputsAreJudgedByTheirStreamsAndLength) {
         // Cut off in the middle, though its header at the front still tells 3 s.
         {"source.mp4", "unfinished.mp4", false, "the output lasts 1.5 s instead of 3 s"},
     };
-    AvMediaInspector inspector;
+    AvMediaExaminer examiner;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.output) + " from " + c.source);
-        const TMediaFacts source = inspector.Inspect(In(c.source));
+        const TMediaFacts source = examiner.Examine(In(c.source));
         ASSERT_TRUE(source.Opened);
         const TOutputExpectation expected = TOutputCheck::Expect(c.audioOnly, source, 0, 3);
-        const TMediaFacts output = inspector.Inspect(In(c.output));
+        const TMediaFacts output = examiner.Examine(In(c.output));
         EXPECT_EQ(TOutputCheck::Judge(expected, output), c.reason)
             << "tells " << output.Seconds << " s, ends at " << output.EndSeconds << " s, "
             << output.FrameRate << " fps";
@@ -109,19 +109,19 @@ TEST_F(PlatformOutputCheck, RealOutputsAreJudgedByTheirStreamsAndLength) {
 }
 
 TEST_F(PlatformOutputCheck, FactsOfSourcesAndNonMedia) {
-    AvMediaInspector inspector;
-    const TMediaFacts whole = inspector.Inspect(In("whole.mp4"));
+    AvMediaExaminer examiner;
+    const TMediaFacts whole = examiner.Examine(In("whole.mp4"));
     EXPECT_TRUE(whole.Opened && whole.HasVideo && whole.HasAudio);
     EXPECT_NEAR(whole.Seconds, 8, 0.05);
     EXPECT_DOUBLE_EQ(whole.FrameRate, 25);
-    const TMediaFacts silent = inspector.Inspect(In("silent.mp4"));
+    const TMediaFacts silent = examiner.Examine(In("silent.mp4"));
     EXPECT_TRUE(silent.HasVideo);
     EXPECT_FALSE(silent.HasAudio);
     // Raw AAC only estimates its length from its bit rate; it is read to its end instead.
-    EXPECT_NEAR(inspector.Inspect(In("out.aac")).Seconds, 3, 0.1);
+    EXPECT_NEAR(examiner.Examine(In("out.aac")).Seconds, 3, 0.1);
     folder_->WriteFile("notes.txt", std::string(4000, 'x'));
     for (const std::string& name : {In("notes.txt"), In("missing.mp4"), folder_->Path().string(), std::string()})
-        EXPECT_FALSE(inspector.Inspect(name).Opened) << name;
+        EXPECT_FALSE(examiner.Examine(name).Opened) << name;
 }
 
 }  // namespace

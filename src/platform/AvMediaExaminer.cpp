@@ -1,4 +1,4 @@
-#include "platform/AvMediaInspector.h"
+#include "platform/AvMediaExaminer.h"
 
 extern "C" {
 #include <libavcodec/packet.h>
@@ -92,9 +92,9 @@ double MeasuredEnd(AVFormatContext& input, double told) {
 
 }  // namespace
 
-AvMediaInspector::AvMediaInspector() { av_log_set_level(AV_LOG_QUIET); }
+AvMediaExaminer::AvMediaExaminer() { av_log_set_level(AV_LOG_QUIET); }
 
-TMediaFacts AvMediaInspector::Inspect(const std::string& path) {
+TMediaFacts AvMediaExaminer::Examine(const std::string& path) {
     TMediaFacts facts;
     if (path.empty()) return facts;
     const AvInput input = OpenLocalInput(path);

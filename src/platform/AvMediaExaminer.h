@@ -6,8 +6,8 @@
 // frame rate. Only local files are opened, as by AvMediaProbe. Where the container only
 // estimates its length from the bit rate (raw AAC, MP3 without a header that tells it), an
 // audio-only file is read to its end to measure it.
-class AvMediaInspector : public IMediaInspector {
+class AvMediaExaminer : public IMediaExaminer {
 public:
-    AvMediaInspector();
-    TMediaFacts Inspect(const std::string& path) override;
+    AvMediaExaminer();
+    TMediaFacts Examine(const std::string& path) override;
 };
