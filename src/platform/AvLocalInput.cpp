@@ -1,9 +1,11 @@
 #include "platform/AvLocalInput.h"
 
 extern "C" {
+#include <libavcodec/packet.h>
 #include <libavutil/dict.h>
 }
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -11,6 +13,10 @@ namespace {
 
 struct DictionaryFreer {
     void operator()(AVDictionary* dictionary) const { av_dict_free(&dictionary); }
+};
+
+struct PacketFreer {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
 };
 
 int DeadlinePassed(void* opaque) {
@@ -54,4 +60,27 @@ AvInput OpenLocalInput(const std::string& name, AvDeadline* deadline) {
 
 bool IsTextInput(const AVFormatContext& input) {
     return input.iformat != nullptr && std::strcmp(input.iformat->name, "tty") == 0;
+}
+
+AvPacketSpan ReadPacketSpan(AVFormatContext& input) {
+    AvPacketSpan span;
+    span.first.assign(input.nb_streams, AV_NOPTS_VALUE);
+    span.end.assign(input.nb_streams, AV_NOPTS_VALUE);
+    const std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+    if (!packet) return span;
+    int result = 0;
+    while ((result = av_read_frame(&input, packet.get())) >= 0) {
+        const auto index = static_cast<std::size_t>(packet->stream_index);
+        const std::int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (index < span.first.size() && stamp != AV_NOPTS_VALUE) {
+            if (span.first[index] == AV_NOPTS_VALUE || stamp < span.first[index]) span.first[index] = stamp;
+            const std::int64_t stop = stamp + std::max<std::int64_t>(0, packet->duration);
+            if (span.end[index] == AV_NOPTS_VALUE || stop > span.end[index]) span.end[index] = stop;
+            ++span.stampedPackets;
+        }
+        if (packet->pos >= 0) span.bytesRead = std::max(span.bytesRead, packet->pos + packet->size);
+        av_packet_unref(packet.get());
+    }
+    span.reachedEnd = result == AVERROR_EOF;
+    return span;
 }

@@ -5,8 +5,10 @@ extern "C" {
 }
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct AvInputCloser {
     void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
@@ -28,3 +30,16 @@ AvInput OpenLocalInput(const std::string& name, AvDeadline* deadline = nullptr);
 
 // Any text file opens as "tty" (text rendered as video); a text file is no media.
 bool IsTextInput(const AVFormatContext& input);
+
+// What the packets read from where an input stands to its end tell of its time: each stream's
+// earliest packet time and latest packet end, in the stream's own time base (AV_NOPTS_VALUE
+// for a stream whose packets tell no time).
+struct AvPacketSpan {
+    std::vector<std::int64_t> first, end;
+    int stampedPackets = 0;
+    std::int64_t bytesRead = 0;  // how far into the file the packets reached
+    bool reachedEnd = false;     // false: a packet could not be read (a damaged tail, the deadline)
+};
+
+// Reads packets until the end of the input or the first one that cannot be read.
+AvPacketSpan ReadPacketSpan(AVFormatContext& input);

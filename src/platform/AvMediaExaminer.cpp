@@ -1,14 +1,11 @@
 #include "platform/AvMediaExaminer.h"
 
 extern "C" {
-#include <libavcodec/packet.h>
 #include <libavformat/avformat.h>
 #include <libavutil/log.h>
 }
 
 #include <algorithm>
-#include <memory>
-#include <vector>
 
 #include "platform/AvLocalInput.h"
 
@@ -16,10 +13,6 @@ namespace {
 
 // How much of a file's end is read to find where its data ends.
 constexpr double kTailSeconds = 3;
-
-struct PacketFreer {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
 
 double Seconds(std::int64_t value, AVRational timeBase) {
     return static_cast<double>(value) * av_q2d(timeBase);
@@ -44,48 +37,26 @@ double ToldSeconds(const AVFormatContext& input) {
     return seconds;
 }
 
-// From the time stamps of the packets read from where the input stands to its end (or to the
-// first packet that cannot be read), each stream's earliest start and latest end. The number
-// of packets read.
-int ReadToEnd(AVFormatContext& input, std::vector<std::int64_t>& first, std::vector<std::int64_t>& end) {
-    const std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
-    if (!packet) return 0;
-    int count = 0;
-    while (av_read_frame(&input, packet.get()) >= 0) {
-        const auto index = static_cast<std::size_t>(packet->stream_index);
-        const std::int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-        if (index < first.size() && stamp != AV_NOPTS_VALUE) {
-            if (first[index] == AV_NOPTS_VALUE || stamp < first[index]) first[index] = stamp;
-            const std::int64_t stop = stamp + std::max<std::int64_t>(0, packet->duration);
-            if (end[index] == AV_NOPTS_VALUE || stop > end[index]) end[index] = stop;
-            ++count;
-        }
-        av_packet_unref(packet.get());
-    }
-    return count;
-}
-
 // Where the data of the longest stream really ends, from the start of the streams: the last
 // seconds are read after a seek there, the whole file when the seek fails, finds nothing, or
 // the container only guesses its times. 0 when no packet can be read.
 double MeasuredEnd(AVFormatContext& input, double told) {
-    std::vector<std::int64_t> first(input.nb_streams, AV_NOPTS_VALUE), end(input.nb_streams, AV_NOPTS_VALUE);
     const std::int64_t origin = input.start_time != AV_NOPTS_VALUE ? input.start_time : 0;
     bool sought = false;
     if (told > kTailSeconds && input.duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
         const auto target = origin + static_cast<std::int64_t>((told - kTailSeconds) * AV_TIME_BASE);
         sought = av_seek_frame(&input, -1, target, AVSEEK_FLAG_BACKWARD) >= 0;
     }
-    int read = ReadToEnd(input, first, end);
-    if (read == 0 && sought && avformat_seek_file(&input, -1, INT64_MIN, origin, origin, 0) >= 0)
-        read = ReadToEnd(input, first, end);
-    if (read == 0) return 0;
+    AvPacketSpan span = ReadPacketSpan(input);
+    if (span.stampedPackets == 0 && sought && avformat_seek_file(&input, -1, INT64_MIN, origin, origin, 0) >= 0)
+        span = ReadPacketSpan(input);
+    if (span.stampedPackets == 0) return 0;
     double seconds = 0;
-    for (std::size_t i = 0; i < first.size(); ++i) {
-        if (end[i] == AV_NOPTS_VALUE) continue;
+    for (std::size_t i = 0; i < span.end.size(); ++i) {
+        if (span.end[i] == AV_NOPTS_VALUE) continue;
         const AVStream& stream = *input.streams[i];
-        const std::int64_t start = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : first[i];
-        seconds = std::max(seconds, Seconds(end[i] - start, stream.time_base));
+        const std::int64_t start = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : span.first[i];
+        seconds = std::max(seconds, Seconds(span.end[i] - start, stream.time_base));
     }
     return seconds;
 }

@@ -1,7 +1,6 @@
 #include "platform/AvMediaProbe.h"
 
 extern "C" {
-#include <libavcodec/packet.h>
 #include <libavformat/avformat.h>
 #include <libavutil/log.h>
 #include <libavutil/mathematics.h>
@@ -22,39 +21,27 @@ using Clock = std::chrono::steady_clock;
 constexpr std::int64_t kProbeBytesWhenKnown = 32 * 1024;
 constexpr std::int64_t kAnalyzeMicrosecondsWhenKnown = 100 * 1000;
 
-struct PacketFreer {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-
 // The real length, in AV_TIME_BASE units, of a file whose container only guessed it from the
 // bitrate (a raw MPEG video stream, for one, which tells neither its length nor a truthful
 // bitrate): from the first packet's time to the end of the last, reading the whole file. When
 // the input's deadline passes first, the length of the part read is scaled up by the file's
 // size. 0 when no packet tells its time.
 std::int64_t MeasuredDuration(AVFormatContext& input) {
-    const std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
-    if (!packet) return 0;
+    const AvPacketSpan span = ReadPacketSpan(input);
     std::int64_t first = std::numeric_limits<std::int64_t>::max();
     std::int64_t end = std::numeric_limits<std::int64_t>::min();
-    std::int64_t bytesRead = 0;
-    int result = 0;
-    while ((result = av_read_frame(&input, packet.get())) >= 0) {
-        const std::int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-        if (time != AV_NOPTS_VALUE) {
-            const AVRational unit = input.streams[packet->stream_index]->time_base;
-            const std::int64_t length = std::max<std::int64_t>(packet->duration, 0);
-            first = std::min(first, av_rescale_q(time, unit, AV_TIME_BASE_Q));
-            end = std::max(end, av_rescale_q(time + length, unit, AV_TIME_BASE_Q));
-        }
-        if (packet->pos >= 0) bytesRead = std::max(bytesRead, packet->pos + packet->size);
-        av_packet_unref(packet.get());
+    for (std::size_t i = 0; i < span.end.size(); ++i) {
+        if (span.end[i] == AV_NOPTS_VALUE) continue;
+        const AVRational unit = input.streams[i]->time_base;
+        first = std::min(first, av_rescale_q(span.first[i], unit, AV_TIME_BASE_Q));
+        end = std::max(end, av_rescale_q(span.end[i], unit, AV_TIME_BASE_Q));
     }
     if (end <= first) return 0;
     const std::int64_t measured = end - first;
-    if (result == AVERROR_EOF) return measured;
+    if (span.reachedEnd) return measured;
     const std::int64_t size = input.pb != nullptr ? avio_size(input.pb) : -1;
-    if (bytesRead <= 0 || size <= bytesRead) return measured;
-    return av_rescale(measured, size, bytesRead);
+    if (span.bytesRead <= 0 || size <= span.bytesRead) return measured;
+    return av_rescale(measured, size, span.bytesRead);
 }
 
 }  // namespace
