@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <vector>
+#include <sys/types.h>
+
+// A one-node Slurm of the test's own: munged with its own key and socket, slurmctld and slurmd
+// with a generated slurm.conf (this machine's host name and processor count, proctrack/linuxproc,
+// task/none, free ports, every folder inside one temporary folder). Start() waits until sinfo
+// shows the node idle and sets SLURM_CONF for this process, so that Slurm's commands run by the
+// test and by the programs it starts talk to this cluster; Stop() (and the destructor) cancels
+// what is left and ends the three daemons by their process ids. When the daemons cannot start,
+// Start() throws with their own log lines.
+class PrivateSlurm {
+public:
+    // `extraConfig` lines are appended to slurm.conf.
+    explicit PrivateSlurm(std::string extraConfig = {});
+    ~PrivateSlurm();
+    PrivateSlurm(const PrivateSlurm&) = delete;
+    PrivateSlurm& operator=(const PrivateSlurm&) = delete;
+
+    void Start();
+    void Stop();
+
+    const std::string& Folder() const { return folder_; }
+    const std::string& ConfigPath() const { return config_; }
+    const std::string& NodeName() const { return node_; }
+    // The last lines of the three daemons' logs, for a failure's message.
+    std::string Logs() const;
+
+private:
+    pid_t StartDaemon(const std::vector<std::string>& arguments, const std::string& logName);
+    bool WaitUntil(bool (PrivateSlurm::*ready)() const, double seconds) const;
+    bool MungeReady() const;
+    bool NodeIdle() const;
+
+    std::string extraConfig_;
+    std::string folder_;
+    std::string config_;
+    std::string node_;
+    pid_t munged_ = -1;
+    pid_t slurmctld_ = -1;
+    pid_t slurmd_ = -1;
+};
