@@ -15,6 +15,8 @@ packages=(
   qt6-base-dev qt6-svg-dev fonts-liberation2 xvfb libxcb1-dev
   # the private session bus of the sleep-lock and notification tests
   dbus-daemon
+  # kestrava-batch: its argument parser and its JSON events and report
+  libcli11-dev nlohmann-json3-dev
 )
 
 missing=()
