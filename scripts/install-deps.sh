@@ -15,6 +15,8 @@ packages=(
   qt6-base-dev qt6-svg-dev fonts-liberation2 xvfb libxcb1-dev
   # the private session bus of the sleep-lock and notification tests
   dbus-daemon
+  # kestrava-batch: its argument parser and its JSON events and report
+  libcli11-dev nlohmann-json3-dev
   # the batch's Slurm backend: Slurm's client commands, and the daemons of the tests' private
   # one-node cluster
   slurm-client slurmctld slurmd munge

@@ -9,4 +9,11 @@ if [ -n "$hits" ]; then
   echo "$hits"
   exit 1
 fi
-echo "core folders include only standard C++ headers"
+# The batch command stands beside the window on the same core and platform, without Qt.
+hits=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](Q[A-Za-z]*|qt[^>"]*|app/[^>"]*)[>"]' "$root/src/cli")
+if [ -n "$hits" ]; then
+  echo "The batch command includes Qt or the window's code:"
+  echo "$hits"
+  exit 1
+fi
+echo "core folders include only standard C++ headers; the batch command no Qt"

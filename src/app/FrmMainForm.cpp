@@ -151,7 +151,7 @@ void TFrmMainForm::BuildControls() {
     edtOutputFolder->setObjectName("edtOutputFolder");
     edtOutputFolder->setGeometry(386, 188, 200, 21);
     edtOutputFolder->setReadOnly(true);
-    edtOutputFolder->setText(ToQt(program_.Env().HomeFolder + "Kestrava Output Folder"));
+    edtOutputFolder->setText(ToQt(program_.Env().HomeFolder + kDefaultOutputFolderName));
     edtOutputFolder->setCursorPosition(0);
     RzBmpButton1 = new TBitmapButton(this, "RzBmpButton1", "folder", {595, 188, 70, 20}, "Ctrl + N");
     btnSelectOutputFolder = new QPushButton(this);

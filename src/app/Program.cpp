@@ -25,12 +25,10 @@
 #include "conversion/CommonLib.h"
 #include "conversion/ConvertingProgress.h"
 #include "conversion/CustomProc.h"
-#include "conversion/OwnProcessTable.h"
 #include "conversion/DoneNotice.h"
 #include "conversion/KeepAwake.h"
 #include "platform/AvMediaExaminer.h"
-#include "platform/PosixEncoderRunner.h"
-#include "platform/ProcProcessTable.h"
+#include "platform/EncoderPlatform.h"
 #include "profiles/OptionsDialogLogic.h"
 #include "profiles/ProfileFiles.h"
 #include "storage/AppFunc.h"
@@ -122,22 +120,17 @@ void TProgram::InitProgram() {
 }
 
 void TProgram::CreateBatch() {
-    // The runner shares the loop, which outlives every run.
-    auto runner = std::make_unique<PosixEncoderRunner>(
-        std::shared_ptr<IPoster>(std::shared_ptr<void>(), eventLoop_.get()),
-        EncoderPrograms{env_.AppPath, {env_.Naming.FavcName, env_.Naming.RavcName}}, env_.Runner);
-    // The batch waits for and stops only the encoders this runner started.
-    allProcesses_ = std::make_unique<ProcProcessTable>();
-    processTable_ = std::make_unique<TOwnProcessTable>(*allProcesses_, runner->Sessions());
-    runner_ = std::move(runner);
-    sysFunc_ = std::make_unique<TSysFunc>(*processTable_);
-    stopper_ = std::make_unique<TEncoderStopper>(*sysFunc_, *appFunc_, *eventLoop_, env_.Naming);
+    // The runner shares the loop, which outlives every run; the batch waits for and stops only
+    // the encoders this runner started.
+    encoders_ = std::make_unique<TEncoderPlatform>(
+        std::shared_ptr<IPoster>(std::shared_ptr<void>(), eventLoop_.get()), *eventLoop_,
+        env_.AppPath, env_.Naming, *appFunc_, env_.Runner);
     batchWindows_ = std::make_unique<TBatchWindows>(*frmMainForm_, *frmConverting_);
     afterJob_ = std::make_unique<TAfterJob>(*env_.Desktop, env_.Power, *env_.Exit);
     TFrmMainForm& main = *frmMainForm_;
     batch_ = std::make_unique<TBatchConversion>(TBatchContext{
-        *customProc_, *convertingProgress_, frmConverting_->FileBar(), *runner_, *sysFunc_,
-        *stopper_, *eventLoop_, *env_.Boxes, *batchWindows_, *afterJob_,
+        *customProc_, *convertingProgress_, frmConverting_->FileBar(), encoders_->runner,
+        encoders_->sys, encoders_->stopper, *eventLoop_, *env_.Boxes, *batchWindows_, *afterJob_,
         main.ShowOutputDirectoryBox(), main.ShutdownBox()}, env_.Batch);
     outputExaminer_ = std::make_unique<AvMediaExaminer>();
     batch_->SetOutputExaminer(outputExaminer_.get());

@@ -8,7 +8,7 @@
 #include "app/PowerOff.h"
 #include "app/Program.h"
 #include "app/ProgramEnvironment.h"
-#include "app/ProgramFolder.h"
+#include "platform/ProgramFolder.h"
 #include "app/QtDialogs.h"
 #include "app/QtMessageBoxes.h"
 

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "conversion/RowVerdict.h"
 #include "conversion/ShutdownCountdown.h"
 #include "storage/IniText.h"
 
@@ -10,9 +11,6 @@ namespace {
 constexpr const char* kNoRowsWarning = "Please add media files you want to convert into the list.";
 constexpr const char* kStopQuestion = "Are you sure you want to stop the work ? ";
 constexpr const char* kCloseQuestion = "Are you sure to stop processing ?";
-constexpr const char* kNotStarted = "The encoder could not be started.";
-constexpr const char* kNoCommandLine = "No command line could be made for this file.";
-constexpr const char* kNoOutput = "No output file was written.";
 
 }  // namespace
 
@@ -80,8 +78,9 @@ void TBatchConversion::StartRow() {
         const std::string file = proc.SourceList().Cell(proc.CurrentRow, colFileName);
         rowFile_ = file;
         lastMessage_.clear();
-        proc.CommandLine = proc.BuildConvertParameter(file);
-        proc.Lib().AppFunc().WriteLog("parameter: " + proc.CommandLine);
+        row_ = proc.BuildRow(file);
+        proc.CommandLine = row_.CommandLine;
+        LogRowCommand(proc.Lib().AppFunc(), row_);
         proc.RefreshCount = 0;
         c_.ProgressBar1.SetPosition(0);
         c_.windows.ShowProgressDialog();
@@ -134,23 +133,14 @@ void TBatchConversion::WaitForRunEnd() {
 
 void TBatchConversion::CheckRowResult() {
     TCustomProc& proc = c_.proc;
-    std::string why;
     const int code = ConvertThread ? ConvertThread->ExitCode() : IEncoderRun::kNoExitCode;
-    if (proc.CommandLine.empty()) {
-        why = kNoCommandLine;
-    } else if (code == IEncoderRun::kNoExitCode && lastMessage_.empty()) {
-        why = kNotStarted;
-    } else if (code != 0) {
-        why = lastMessage_.empty() ? "The encoder ended with code " + std::to_string(code) + "."
-                                   : lastMessage_;
-    } else if (proc.OutputFile.empty() || !proc.Lib().FileSystem().FileExists(proc.OutputFile)) {
-        why = lastMessage_.empty() ? kNoOutput : lastMessage_;
-    } else {
+    const std::string why = RunFailure(row_, code, lastMessage_, proc.Lib().FileSystem());
+    if (why.empty()) {
         CheckOutput();
         return;
     }
     failed_.push_back(TFailedRow{rowFile_, why});
-    proc.Lib().AppFunc().WriteLog("Convert failure: " + rowFile_ + " -> " + why);
+    LogRunFailure(proc.Lib().AppFunc(), row_, why);
 }
 
 void TBatchConversion::FinishRow() {

@@ -99,6 +99,8 @@ public:
     static std::string FailureReport(const std::vector<TFailedRow>& rows);
     // The last non-blank line of a piece of encoder output, trimmed.
     static std::string LastLine(const std::string& text);
+    // The row in progress, or the last one, as its build made it.
+    const TConversionRow& Row() const { return row_; }
 
 private:
     void NextRow();
@@ -125,6 +127,7 @@ private:
     // A stop was asked for: the row in progress is not judged.
     bool stopping_ = false;
     std::string rowFile_;
+    TConversionRow row_;
     std::string lastMessage_;
     std::vector<TFailedRow> failed_;
     IMediaExaminer* examiner_ = nullptr;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "conversion/CommonLib.h"
+#include "conversion/ConversionRow.h"
 #include "media/SourceList.h"
 #include "profiles/QualityProfiles.h"
 #include "storage/Controls.h"
@@ -32,6 +33,10 @@ public:
     // have no known shape. Fills the job record, writes the script file, creates the output
     // folder and logs.
     std::string BuildConvertParameter(const std::string& FileName);
+    // The same build, as the one value the batch, its progress, the output check and the batch
+    // command take: BuildConvertParameter's command line with the row's output file, segment in
+    // seconds and kind of output.
+    TConversionRow BuildRow(const std::string& FileName);
 
     // The start cell of the last row with that path (A-Z compared without case); re-applies the
     // selected custom profile for every matching row. Empty when no row matches.

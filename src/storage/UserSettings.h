@@ -5,6 +5,9 @@
 #include "storage/Controls.h"
 #include "storage/FileSystem.h"
 
+// The name of the output folder in the user's home folder, the window's first choice.
+inline constexpr const char* kDefaultOutputFolderName = "Kestrava Output Folder";
+
 // The user's choices that survive a restart, in "Config/UserSettings.ini" beside the program,
 // section "USRInfo". The Config folder is never created here: when it is missing, every save
 // throws FileError.

@@ -5,30 +5,17 @@
 
 #include "conversion/BatchConversion.h"
 #include "conversion/BatchTimings.h"
-#include "conversion/EncoderStopper.h"
-#include "conversion/OwnProcessTable.h"
-#include "conversion/SysFunc.h"
 #include "fakes/ConversionRig.h"
-#include "platform/PosixEncoderRunner.h"
-#include "platform/ProcProcessTable.h"
+#include "platform/EncoderPlatform.h"
 #include "platform/RealTimeLoop.h"
 #include "storage/PathNaming.h"
 
 // The real encoder runner of a program folder, the table of the encoders it started and the stopper
-// over them, wired as the program wires them: the stopper finds and ends only this runner's encoders.
-struct OwnEncoderWiring {
+// over them, made by the platform's one factory as the program makes them.
+struct OwnEncoderWiring : TEncoderPlatform {
     OwnEncoderWiring(const std::shared_ptr<RealTimeLoop>& loop, const std::string& programFolder,
                      const TPathNaming& naming, ConversionRig& rig, AdvanceSystemTiming runnerTiming = {})
-        : runner(loop, {programFolder, {naming.FavcName, naming.RavcName}}, runnerTiming),
-          table(all, runner.Sessions()),
-          sys(table),
-          stopper(sys, rig.appFunc, *loop, naming) {}
-
-    PosixEncoderRunner runner;
-    ProcProcessTable all;
-    TOwnProcessTable table;
-    TSysFunc sys;
-    TEncoderStopper stopper;
+        : TEncoderPlatform(loop, *loop, programFolder, naming, rig.appFunc, runnerTiming) {}
 };
 
 // What the batch reports to and reads from besides the encoders: the window's side.

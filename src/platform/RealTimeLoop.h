@@ -12,9 +12,10 @@
 #include "conversion/Scheduler.h"
 #include "platform/Poster.h"
 
-// The GUI thread's loop for tests without a window: real timers and tasks posted from other
-// threads, all run on the thread that calls RunUntil. Timers last their length divided by
-// `Divisor`, so that a test can keep the program's waits in proportion but short.
+// The GUI thread's loop of a program without a window (the batch command) and of tests: real
+// timers and tasks posted from other threads, all run on the thread that calls RunUntil. Timers
+// last their length divided by `Divisor`, so that a test can keep the program's waits in
+// proportion but short.
 class RealTimeLoop : public IScheduler, public IPoster {
 public:
     using Clock = std::chrono::steady_clock;

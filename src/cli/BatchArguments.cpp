@@ -1,0 +1,92 @@
+#include "cli/BatchArguments.h"
+
+#include <ostream>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/BatchChoices.h"
+#include "profiles/ProfileFiles.h"
+
+#ifndef KESTRAVA_FILE_VERSION
+#define KESTRAVA_FILE_VERSION "0"
+#endif
+
+namespace {
+
+std::string OneOf(const std::vector<std::string>& values) {
+    std::string text;
+    for (const std::string& value : values) text += (text.empty() ? "" : " | ") + value;
+    return text;
+}
+
+std::string ProfileHelp(const std::string& programFolder) {
+    const std::vector<std::string> names = TProfileFiles(programFolder).ReadProfileNames(kProfileFile);
+    std::string text = "A custom profile of the program folder's Config (the window's Add/Save); ";
+    if (names.empty()) return text + "there are none yet";
+    std::string listed;
+    for (const std::string& name : names) listed += (listed.empty() ? "" : ", ") + name;
+    return text + "one of: " + listed;
+}
+
+constexpr const char* kFooter =
+    "Each source is probed as the window does; missing, unreadable, pipes and devices are refused\n"
+    "with one line on standard error, and the rest go on. Command lines, output names and the\n"
+    "lines appended to the program folder's log.txt are the window's own.\n"
+    "\n"
+    "Exit status: 0 every row converted and passed its check; 1 some row failed or some source\n"
+    "was refused; 2 usage or configuration error (nothing converted); 130 interrupted.\n"
+    "Ctrl-C or SIGTERM stops the batch as the window's Stop does (the outputs so far stay\n"
+    "playable, the report and the log are written); a second Ctrl-C ends the encoders at once.";
+
+}  // namespace
+
+TParsedArguments ParseBatchArguments(int argc, const char* const* argv,
+                                     const std::string& programFolder, std::ostream& out,
+                                     std::ostream& err) {
+    TBatchArguments a;
+    CLI::App app{"Converts media files as the Kestrava window does, from a terminal or a script.",
+                 kBatchProgramName};
+    app.footer(kFooter);
+    app.set_version_flag("--version", std::string(kBatchProgramName) + " " + KESTRAVA_FILE_VERSION);
+    app.get_formatter()->column_width(26);
+
+    app.add_option("sources", a.Sources, "Media files and folders to convert (a folder: its files of the types the window opens)");
+    app.add_flag("-r,--recursive", a.Recursive, "Search the folders' sub-folders too");
+    app.add_option("--list", a.ListFile, "A file naming one source a line; - reads standard input")->type_name("FILE");
+    app.add_option("-t,--type", a.Type, "Output type: " + OneOf(OutputTypeNames()) + " (default mp4)")
+        ->type_name("TYPE");
+    app.add_option("-q,--quality", a.Quality,
+                   "Quality preset: " + OneOf(QualityNames()) + " (any letter case; default normal)")
+        ->type_name("LEVEL");
+    app.add_option("-p,--profile", a.Profile, ProfileHelp(programFolder))->type_name("NAME");
+    for (const TDialogOption& option : DialogOptions()) {
+        std::string help = "One of: " + OneOf(OfferedValues(option)) + " (default: the preset's)";
+        if (option.HeldByProfile) help += "; not with --profile";
+        app.add_option(option.Name, a.*option.Value, help)->type_name("VALUE");
+    }
+    app.add_option("--start", a.Start, "Where every source's segment starts, hh:mm:ss")->type_name("TIME");
+    app.add_option("--end", a.End, "Where every source's segment ends, hh:mm:ss")->type_name("TIME");
+    app.add_option("-o,--out", a.OutputFolder,
+                   "Output folder (default: the one the window last saved, else ~/Kestrava Output Folder)")
+        ->type_name("DIR");
+    app.add_option("-j,--jobs", a.Jobs,
+                   "Rows converted at once (default: the processors this command may use divided by "
+                   "the encoder's own threads for the output type, at least 1)")
+        ->check(CLI::PositiveNumber)
+        ->type_name("N");
+    app.add_flag("--quiet", a.Quiet, "No progress on standard error");
+    app.add_flag("--json", a.Json, "One JSON object per event on standard output");
+    app.add_option("--report", a.Report, "Write a JSON report of every row and the totals")->type_name("FILE");
+    app.add_flag("-n,--dry-run", a.DryRun, "Print the command lines, shell-quoted, one a line; convert nothing");
+
+    TParsedArguments parsed;
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int code = app.exit(error, out, err);
+        parsed.ExitCode = code == 0 ? kExitDone : kExitUsage;
+        return parsed;
+    }
+    parsed.Arguments = a;
+    return parsed;
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/BatchFileSystem.h"
+#include "cli/RowBackend.h"
+#include "conversion/ConversionRow.h"
+#include "conversion/CustomProc.h"
+#include "conversion/EncoderRunner.h"
+#include "conversion/Scheduler.h"
+
+class IMediaExaminer;
+
+enum class TRowState { Waiting, Running, Converted, Failed, Stopped, Skipped };
+
+// One row of the batch command: its conversion as built, and how it went.
+struct TRowResult {
+    int Number = 0;         // 1-based, in list order
+    TConversionRow Row;     // Source from the start, the rest once built
+    TRowState State = TRowState::Waiting;
+    int ExitCode = IEncoderRun::kNoExitCode;
+    double Seconds = 0;     // from its start to its end
+    std::string Check = "not checked";  // the output check's verdict: "passed", "failed"
+    std::string Reason;     // why it failed
+    double Encoded = 0;     // output seconds written so far
+    std::string LastMessage;
+    std::chrono::steady_clock::time_point StartedAt{};
+};
+
+// Told of the batch's steps, on the loop's thread.
+class IBatchEvents {
+public:
+    virtual ~IBatchEvents() = default;
+    virtual void RowStarted(const TRowResult&) {}
+    virtual void RowProgress(const TRowResult&) {}
+    virtual void RowEnded(const TRowResult&) {}
+    virtual void BatchEnded() {}
+};
+
+// The window's batch without the window: every checked row of `proc`'s list, built with the
+// window's builder (command line, unique name, log lines), run on `backend` with up to `jobs`
+// at once, each started as soon as a slot is free, and judged as the window judges it (exit
+// code, output file, output check). An interrupt stops it as the window's Stop does: no row
+// starts any more and the running encoders are asked to finish their files; a second one ends
+// them at once.
+class THeadlessBatch {
+public:
+    static constexpr int kPollMilliseconds = 50;
+
+    THeadlessBatch(TCustomProc& proc, TBatchFileSystem& names, const IFileSystem& files,
+                   IRowBackend& backend, IScheduler& scheduler, IMediaExaminer* examiner,
+                   int jobs, IBatchEvents& events);
+    ~THeadlessBatch();
+
+    void Start();
+    void Interrupt();
+    bool Finished() const { return finished_; }
+    bool Interrupted() const { return interrupts_ > 0; }
+
+    const std::vector<TRowResult>& Rows() const { return rows_; }
+    int Jobs() const { return jobs_; }
+    int Count(TRowState state) const;
+    // Seconds since Start.
+    double Elapsed() const;
+    // The segments' seconds of every row, and of those done so far (running rows as far as
+    // their encoders got).
+    double TotalSeconds() const;
+    double DoneSeconds() const;
+
+private:
+    struct Slot {
+        int row = -1;
+        std::unique_ptr<IEncoderRun> run;
+    };
+
+    void Fill();
+    void StartRow(int index);
+    void Poll();
+    void EndRow(Slot& slot);
+    void Conclude(TRowResult& result);
+    void CheckFinished();
+    bool ScriptRowRunning() const;
+
+    TCustomProc& proc_;
+    TBatchFileSystem& names_;
+    const IFileSystem& files_;
+    IRowBackend& backend_;
+    IScheduler& scheduler_;
+    IMediaExaminer* examiner_;
+    int jobs_;
+    IBatchEvents& events_;
+    std::vector<TRowResult> rows_;
+    std::vector<Slot> slots_;
+    int next_ = 0;
+    int interrupts_ = 0;
+    bool finished_ = false;
+    std::chrono::steady_clock::time_point started_{};
+};

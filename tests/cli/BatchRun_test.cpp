@@ -1,0 +1,233 @@
+// The command converting real clips: the window's command lines, names, log lines and output
+// check; the report, the events, the progress lines and the exit status.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "cli/BatchFileSystem.h"
+#include "cli/CliTestSupport.h"
+#include "fakes/ConversionRig.h"
+#include "media/TimeCode.h"
+#include "platform/AvMediaProbe.h"
+
+using namespace cli_test;
+
+namespace {
+
+// The window's own builder over the command's program folder, writing nothing (no log line,
+// no script), with the selectors as the window's user would set them.
+struct WindowBuilder {
+    explicit WindowBuilder(const ProgramFolder& folder, const fs::path& out)
+        : quiet(DefaultFileSystem(), true), rig(folder.AppPath(), NativeNaming(), quiet, out.string()) {}
+
+    // The command line the window builds for `source` with output type `type` and the row's
+    // segment from `start` to `end` (empty: the whole file).
+    std::string Line(const fs::path& source, int type, const std::string& start = "",
+                     const std::string& end = "") {
+        AvMediaProbe probe;
+        const std::string duration = SecondsToTimeCode(probe.GetMediaDuration(source.string()));
+        rig.list.rows.clear();
+        rig.list.AddFile(source.string(), duration, start.empty() ? "00:00:00" : start,
+                         end.empty() ? duration : end);
+        rig.sel.outputType.SetItemIndex(type);
+        rig.proc.ApplyQualityProfile();
+        return rig.proc.BuildConvertParameter(source.string());
+    }
+
+    TBatchFileSystem quiet;
+    ConversionRig rig;
+};
+
+bool Contains(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+class BatchRun : public ::testing::Test {
+protected:
+    ProgramFolder folder;
+};
+
+TEST_F(BatchRun, EveryOutputTypeRunsTheWindowsCommandLineAndLogsIt) {
+    const char* const types[] = {"mp4", "mov", "aac", "m4a", "mp3"};
+    const fs::path clip = CopyClip(Clip("clip.avi"), folder.Folder("in") / "clip.avi");
+    for (int type = 0; type < 5; ++type) {
+        SCOPED_TRACE(types[type]);
+        const fs::path out = folder.Folder(std::string("out-") + types[type]);
+        const std::string expected = WindowBuilder(folder, out).Line(clip, type);
+        const fs::path report = out / "report.json";
+        const RunResult run = RunProgram(folder.Batch(), {"--type", types[type], "--out", out.string(),
+                                                    "--report", report.string(), clip.string()});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const nlohmann::json rows = ReadJson(report)["rows"];
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0]["command"], expected);
+        EXPECT_EQ(rows[0]["output"], (out / (std::string("clip.") + types[type])).string());
+        EXPECT_EQ(rows[0]["check"], "passed");
+        EXPECT_TRUE(Contains(folder.LogMessages(), "parameter: " + expected));
+        EXPECT_GT(ProbeSeconds(out / (std::string("clip.") + types[type])), 1.5);
+    }
+}
+
+TEST_F(BatchRun, OptionsAndTheSegmentGiveTheWindowsCommandLineToo) {
+    const fs::path clip = CopyClip(Clip("clip.mp4", 4), folder.Folder("in") / "clip.mp4");
+    struct Case {
+        int type;
+        std::vector<std::string> arguments;
+        void (*select)(SelectorSet&);
+        const char* start;
+        const char* end;
+    } cases[] = {
+        {0, {"--type", "mp4", "--video-bitrate", "256", "--frame-rate", "15", "--aspect", "16:9",
+             "--volume", "150", "--start", "00:00:01", "--end", "00:00:03"},
+         [](SelectorSet& s) {
+             s.videoBitrate.SetItemIndex(3);
+             s.frameRate.SetItemIndex(1);
+             s.aspect.SetItemIndex(1);
+             s.volume.SetItemIndex(6);
+         },
+         "00:00:01", "00:00:03"},
+        {4, {"--type", "mp3", "--quality", "low", "--channels", "2", "--sample-rate", "48000",
+             "--audio-bitrate", "192", "--start", "00:00:02"},
+         [](SelectorSet& s) {
+             s.quality.SetItemIndex(0);
+             s.channels.SetItemIndex(1);
+             s.sampleRate.SetItemIndex(3);
+             s.audioBitrate.SetItemIndex(7);
+         },
+         "00:00:02", ""},
+    };
+    for (const Case& c : cases) {
+        const fs::path out = folder.Folder("out" + std::to_string(c.type));
+        WindowBuilder window(folder, out);
+        // The window: the type and quality first (each applies its preset), then the options.
+        window.rig.sel.outputType.SetItemIndex(c.type);
+        c.select(window.rig.sel);
+        const int quality = window.rig.sel.quality.ItemIndex();
+        std::vector<std::pair<MemorySelector*, int>> options;
+        for (MemorySelector* s : {&window.rig.sel.videoBitrate, &window.rig.sel.frameRate,
+                                  &window.rig.sel.aspect, &window.rig.sel.volume,
+                                  &window.rig.sel.channels, &window.rig.sel.sampleRate,
+                                  &window.rig.sel.audioBitrate})
+            options.emplace_back(s, s->ItemIndex());
+        window.rig.sel.quality.SetItemIndex(quality);
+        window.rig.proc.ApplyQualityProfile();
+        for (auto& [selector, index] : options) selector->SetItemIndex(index);
+        AvMediaProbe probe;
+        const std::string duration = SecondsToTimeCode(probe.GetMediaDuration(clip.string()));
+        window.rig.list.AddFile(clip.string(), duration, c.start, *c.end ? c.end : duration);
+        const std::string expected = window.rig.proc.BuildConvertParameter(clip.string());
+
+        std::vector<std::string> arguments = c.arguments;
+        const fs::path report = out / "report.json";
+        arguments.insert(arguments.end(), {"--out", out.string(), "--report", report.string(), clip.string()});
+        const RunResult run = RunProgram(folder.Batch(), arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(ReadJson(report)["rows"][0]["command"], expected);
+        EXPECT_TRUE(Contains(folder.LogMessages(), "parameter: " + expected));
+    }
+}
+
+TEST_F(BatchRun, SourcesOfOneNameRunningAtOnceGetNamesOfTheirOwn) {
+    const fs::path out = folder.Folder("out");
+    std::vector<std::string> arguments{"--jobs", "2", "--out", out.string(), "--report",
+                                       (out / "report.json").string()};
+    for (const char* sub : {"a", "b", "c"})
+        arguments.push_back(CopyClip(Clip("clip.mp4"), folder.Folder(sub) / "clip.mp4").string());
+    const RunResult run = RunProgram(folder.Batch(), arguments);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const nlohmann::json report = ReadJson(out / "report.json");
+    std::vector<std::string> outputs;
+    for (const nlohmann::json& row : report["rows"]) {
+        outputs.push_back(row["output"]);
+        EXPECT_EQ(row["check"], "passed");
+    }
+    EXPECT_EQ(outputs, (std::vector<std::string>{(out / "clip.mp4").string(), (out / "clip_1.mp4").string(),
+                                                 (out / "clip_2.mp4").string()}));
+    for (const std::string& output : outputs) EXPECT_GT(ProbeSeconds(output), 1.5) << output;
+    EXPECT_EQ(report["jobs"], 2);
+}
+
+TEST_F(BatchRun, AFailedRowIsReportedLoggedAndCountedAndTheRestConvert) {
+    const fs::path in = folder.Folder("in");
+    const fs::path good = CopyClip(Clip("good.mp4"), in / "good.mp4");
+    // A clip without sound cannot become an MP3.
+    const fs::path silent = in / "silent.mp4";
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=2 '" +
+                           silent.string() + "'").c_str()), 0);
+    const fs::path broken = in / "broken.avi";
+    std::ofstream(broken) << "RIFF but nothing else";
+    const fs::path out = folder.Folder("out");
+    const fs::path report = out / "report.json";
+    const RunResult run = RunProgram(folder.Batch(), {"--type", "mp3", "--out", out.string(), "--report",
+                                                report.string(), silent.string(), broken.string(),
+                                                good.string()});
+    EXPECT_EQ(run.exitCode, 1);
+    const nlohmann::json json = ReadJson(report);
+    ASSERT_EQ(json["rows"].size(), 3u);
+    const nlohmann::json& failed = json["rows"][0];
+    EXPECT_EQ(failed["source"], silent.string());
+    EXPECT_EQ(failed["result"], "failed");
+    EXPECT_NE(failed["reason"], "");
+    EXPECT_EQ(json["rows"][1]["result"], "converted");
+    EXPECT_EQ(json["rows"][1]["exit_code"], 0);
+    EXPECT_EQ(json["rows"][1]["check"], "passed");
+    EXPECT_GT(json["rows"][1]["seconds"].get<double>(), 0);
+    const nlohmann::json& refused = json["rows"][2];
+    EXPECT_EQ(refused["source"], broken.string());
+    EXPECT_EQ(refused["result"], "refused");
+    EXPECT_EQ(refused["reason"], "cannot be read as media (no duration)");
+    EXPECT_EQ(json["totals"]["rows"], 3);
+    EXPECT_EQ(json["totals"]["converted"], 1);
+    EXPECT_EQ(json["totals"]["failed"], 1);
+    EXPECT_EQ(json["totals"]["refused"], 1);
+    EXPECT_EQ(json["exit_code"], 1);
+    EXPECT_EQ(json["interrupted"], false);
+
+    // The window's log lines: the folder and command line of every row, the failure's reason.
+    const std::vector<std::string> log = folder.LogMessages();
+    EXPECT_TRUE(Contains(log, "Output directory " + out.string() + "/"));
+    EXPECT_TRUE(Contains(log, "parameter: " + failed["command"].get<std::string>()));
+    EXPECT_TRUE(Contains(log, "parameter: " + json["rows"][1]["command"].get<std::string>()));
+    EXPECT_TRUE(Contains(log, "Convert failure: " + silent.string() + " -> " + failed["reason"].get<std::string>()));
+
+    // Standard error is no terminal here: one plain line per start and end, then the totals.
+    EXPECT_NE(run.err.find("kestrava-batch: " + broken.string() + ": cannot be read as media"), std::string::npos);
+    EXPECT_NE(run.err.find("[1/2] start silent.mp4 -> silent.mp3\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("[1/2] FAILED silent.mp4: " + failed["reason"].get<std::string>() + "\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("[2/2] done  good.mp3  "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("3 rows: 1 converted, 1 failed, 1 refused in "), std::string::npos) << run.err;
+}
+
+TEST_F(BatchRun, JsonPrintsOneObjectPerEventAndQuietKeepsStandardErrorEmpty) {
+    const fs::path in = folder.Folder("in");
+    const fs::path a = CopyClip(Clip("a.mov"), in / "a.mov");
+    const fs::path b = CopyClip(Clip("b.mp4"), in / "b.mp4");
+    const fs::path out = folder.Folder("out");
+    const RunResult run = RunProgram(folder.Batch(), {"--json", "--quiet", "--jobs", "2", "--out", out.string(),
+                                                a.string(), (in / "none.mp4").string(), b.string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "kestrava-batch: " + (in / "none.mp4").string() + ": no such file or folder\n");
+    const std::vector<nlohmann::json> events = JsonLines(run.out);
+    ASSERT_GE(events.size(), 6u);
+    EXPECT_EQ(events.front()["event"], "refused");
+    EXPECT_EQ(events.back()["event"], "batch-ended");
+    EXPECT_EQ(events.back()["totals"]["converted"], 2);
+    EXPECT_EQ(events.back()["totals"]["refused"], 1);
+    int started = 0, ended = 0;
+    for (const nlohmann::json& event : events) {
+        if (event["event"] == "row-started") {
+            ++started;
+            EXPECT_FALSE(event["command"].get<std::string>().empty());
+        }
+        if (event["event"] == "row-ended") {
+            ++ended;
+            EXPECT_EQ(event["result"], "converted");
+            EXPECT_EQ(event["check"], "passed");
+        }
+    }
+    EXPECT_EQ(started, 2);
+    EXPECT_EQ(ended, 2);
+}
+
+}  // namespace
