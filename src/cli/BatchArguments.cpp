@@ -77,7 +77,20 @@ TParsedArguments ParseBatchArguments(int argc, const char* const* argv,
     app.add_flag("--quiet", a.Quiet, "No progress on standard error");
     app.add_flag("--json", a.Json, "One JSON object per event on standard output");
     app.add_option("--report", a.Report, "Write a JSON report of every row and the totals")->type_name("FILE");
-    app.add_flag("-n,--dry-run", a.DryRun, "Print the command lines, shell-quoted, one a line; convert nothing");
+    app.add_flag("-n,--dry-run", a.DryRun,
+                 "Print the command lines, shell-quoted, one a line (with --slurm: the batch script); "
+                 "convert nothing");
+    app.add_flag("--slurm", a.Slurm,
+                 "Convert the batch as one Slurm job array, a task per row, at most --jobs at once "
+                 "(the program folder, the sources and the output folder must be seen by every node "
+                 "at the same paths)");
+    app.add_option("--partition", a.Partition, "With --slurm: the partition to submit to")
+        ->type_name("P");
+    app.add_option("--slurm-arg", a.SlurmArguments,
+                   "With --slurm: a further sbatch option, such as --slurm-arg=--time=01:00:00 "
+                   "(may be given several times)")
+        ->type_name("ARG")
+        ->allow_extra_args(false);
 
     TParsedArguments parsed;
     try {
@@ -85,6 +98,11 @@ TParsedArguments ParseBatchArguments(int argc, const char* const* argv,
     } catch (const CLI::ParseError& error) {
         const int code = app.exit(error, out, err);
         parsed.ExitCode = code == 0 ? kExitDone : kExitUsage;
+        return parsed;
+    }
+    if (!a.Slurm && (!a.Partition.empty() || !a.SlurmArguments.empty())) {
+        err << kBatchProgramName << ": --partition and --slurm-arg go with --slurm\n";
+        parsed.ExitCode = kExitUsage;
         return parsed;
     }
     parsed.Arguments = a;

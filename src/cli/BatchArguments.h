@@ -22,6 +22,10 @@ struct TBatchArguments {
     bool Json = false;
     std::string Report;
     bool DryRun = false;
+    // The batch as one Slurm job array instead of on this machine.
+    bool Slurm = false;
+    std::string Partition;
+    std::vector<std::string> SlurmArguments;  // further sbatch options
 };
 
 // Exit codes of the batch command.

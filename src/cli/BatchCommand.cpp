@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 
 #include "cli/BatchArguments.h"
 #include "cli/BatchChoices.h"
@@ -22,6 +23,8 @@
 #include "cli/HeadlessBatch.h"
 #include "cli/LocalRowBackend.h"
 #include "cli/ShellQuote.h"
+#include "cli/SlurmBatch.h"
+#include "cli/slurm/SlurmClient.h"
 #include "cli/SourceRows.h"
 #include "conversion/CommonLib.h"
 #include "conversion/CustomProc.h"
@@ -122,7 +125,7 @@ void ProbeReport(const std::string& path) {
     if (!out) throw BatchUsageError("--report: " + path + " cannot be written");
 }
 
-int Finish(const TBatchArguments& args, const THeadlessBatch* batch,
+int Finish(const TBatchArguments& args, const IBatchRun* batch,
            const std::vector<TRefusedSource>& refused, double seconds) {
     int code = kExitDone;
     if (batch != nullptr && batch->Interrupted()) {
@@ -151,6 +154,89 @@ int Finish(const TBatchArguments& args, const THeadlessBatch* batch,
                                .c_str()
                          : "",
                      DurationText(seconds).c_str());
+    }
+    return code;
+}
+
+// Shows the batch's progress as asked, starts it and runs the loop until it has ended; an
+// interrupt (SIGINT, SIGTERM) is handed to the batch on the loop's thread.
+void Follow(IBatchRun& batch, TBatchEventsFan& fan, RealTimeLoop& loop, const TBatchArguments& args,
+            const std::vector<TRefusedSource>& refused) {
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    TTerminalProgress terminalProgress(batch, stderr);
+    TPlainProgress plainProgress(batch, stderr);
+    TJsonEvents json(batch, stdout, refused);
+    if (!args.Quiet) fan.Add(terminal ? static_cast<IBatchEvents&>(terminalProgress) : plainProgress);
+    if (args.Json) {
+        fan.Add(json);
+        json.Refusals();
+    }
+
+    InterruptCounter interrupts;
+    int handled = 0;
+    int ticks = 0;
+    std::function<void()> watch = [&] {
+        while (handled < interrupts.Count()) {
+            ++handled;
+            batch.Interrupt();
+        }
+        if (terminal && !args.Quiet && ++ticks % (TTerminalProgress::kRedrawMilliseconds / 50) == 0)
+            terminalProgress.Tick();
+        if (!batch.Finished()) loop.After(50, watch);
+    };
+    batch.Start();
+    loop.After(50, watch);
+    while (!loop.RunUntil([&] { return batch.Finished(); }, std::chrono::hours(24))) {
+    }
+}
+
+// The batch as one Slurm job array: every row built first, its working files beside the
+// outputs, the array submitted and followed until its last task has ended and been checked.
+int ConvertOnSlurm(const TBatchArguments& args, const std::string& appPath, TCustomProc& proc,
+                   const std::string& outputFolder, TBatchFileSystem& files, IFileSystem& real,
+                   const std::vector<TRefusedSource>& refused,
+                   std::chrono::steady_clock::time_point started) {
+    SlurmArraySpec spec;
+    spec.Concurrency = args.Jobs;
+    spec.Partition = args.Partition;
+    spec.ExtraArguments = args.SlurmArguments;
+    spec.ProgramFolder = AbsoluteFolder(appPath);
+    spec.TaskProgram = kBatchProgramName;
+    spec.WorkFolder = SlurmWorkFolderIn(outputFolder);
+
+    auto loop = std::make_shared<RealTimeLoop>();
+    CommandSlurmClient client;
+    AvMediaExaminer examiner;
+    TBatchEventsFan fan;
+    TSlurmBatch batch(proc, files, real, client, *loop, &examiner, spec, fan);
+    std::string script;
+    try {
+        script = batch.Prepare();
+    } catch (const std::invalid_argument& error) {
+        throw BatchUsageError(std::string("--slurm: ") + error.what());
+    }
+    if (args.DryRun) {
+        std::fputs(script.c_str(), stdout);
+        std::fflush(stdout);
+        for (const TRowResult& row : batch.Rows())
+            if (row.State == TRowState::Failed) Complain(row.Row.Source + ": " + row.Reason);
+        return refused.empty() && batch.Count(TRowState::Failed) == 0 ? kExitDone : kExitSomeFailed;
+    }
+    try {
+        Follow(batch, fan, *loop, args, refused);
+    } catch (const SlurmError& error) {
+        throw BatchUsageError(std::string("the batch could not be submitted to Slurm: ") + error.what());
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const int code = Finish(args, &batch, refused, seconds);
+    // The working files are kept for a look at what went wrong, and only then.
+    if (batch.Count(TRowState::Converted) == static_cast<int>(batch.Rows().size())) {
+        std::error_code ignored;
+        std::filesystem::remove_all(batch.WorkFolder(), ignored);
+    } else if (!batch.JobId().empty() && !args.Quiet) {
+        std::fprintf(stderr, "%s: the tasks' encoder output is kept in %s\n", kBatchProgramName,
+                     batch.WorkFolder().c_str());
     }
     return code;
 }
@@ -206,6 +292,8 @@ int Convert(const TBatchArguments& args, const std::string& appPath, const std::
     ListSources(scan, rows, probe, real, start, end);
     for (const TRefusedSource& refused : scan.Refused) Complain(refused.Path + ": " + refused.Reason);
 
+    if (args.Slurm) return ConvertOnSlurm(args, appPath, proc, outputFolder.Text(), files, real, scan.Refused, started);
+
     if (args.DryRun) {
         const EncoderPrograms programs{appPath, {naming.FavcName, naming.RavcName}};
         for (int row = 0; row < rows.RowCount(); ++row) {
@@ -236,34 +324,7 @@ int Convert(const TBatchArguments& args, const std::string& appPath, const std::
     AvMediaExaminer examiner;
     TBatchEventsFan fan;
     THeadlessBatch batch(proc, files, real, backend, *loop, &examiner, jobs, fan);
-    const bool terminal = ::isatty(STDERR_FILENO) == 1;
-    TTerminalProgress terminalProgress(batch, stderr);
-    TPlainProgress plainProgress(batch, stderr);
-    TJsonEvents json(batch, stdout, scan.Refused);
-    if (!args.Quiet) fan.Add(terminal ? static_cast<IBatchEvents&>(terminalProgress) : plainProgress);
-    if (args.Json) {
-        fan.Add(json);
-        json.Refusals();
-    }
-
-    {
-        InterruptCounter interrupts;
-        int handled = 0;
-        int ticks = 0;
-        std::function<void()> watch = [&] {
-            while (handled < interrupts.Count()) {
-                ++handled;
-                batch.Interrupt();
-            }
-            if (terminal && !args.Quiet && ++ticks % (TTerminalProgress::kRedrawMilliseconds / 50) == 0)
-                terminalProgress.Tick();
-            if (!batch.Finished()) loop->After(50, watch);
-        };
-        batch.Start();
-        loop->After(50, watch);
-        while (!loop->RunUntil([&] { return batch.Finished(); }, std::chrono::hours(24))) {
-        }
-    }
+    Follow(batch, fan, *loop, args, scan.Refused);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return Finish(args, &batch, scan.Refused, seconds);

@@ -26,7 +26,7 @@ class TTerminalProgress : public IBatchEvents {
 public:
     static constexpr int kRedrawMilliseconds = 250;
 
-    TTerminalProgress(const THeadlessBatch& batch, std::FILE* out) : batch_(batch), out_(out) {}
+    TTerminalProgress(const IBatchRun& batch, std::FILE* out) : batch_(batch), out_(out) {}
 
     void RowStarted(const TRowResult&) override { dirty_ = true; }
     void RowProgress(const TRowResult&) override { dirty_ = true; }
@@ -39,7 +39,7 @@ private:
     void Clear();
     void Draw();
 
-    const THeadlessBatch& batch_;
+    const IBatchRun& batch_;
     std::FILE* out_;
     int drawnLines_ = 0;
     bool dirty_ = true;
@@ -49,12 +49,12 @@ private:
 // ends.
 class TPlainProgress : public IBatchEvents {
 public:
-    TPlainProgress(const THeadlessBatch& batch, std::FILE* out) : batch_(batch), out_(out) {}
+    TPlainProgress(const IBatchRun& batch, std::FILE* out) : batch_(batch), out_(out) {}
     void RowStarted(const TRowResult& result) override;
     void RowEnded(const TRowResult& result) override;
 
 private:
-    const THeadlessBatch& batch_;
+    const IBatchRun& batch_;
     std::FILE* out_;
 };
 
@@ -62,7 +62,7 @@ private:
 // "batch-ended" (and "refused" for a source refused before the start).
 class TJsonEvents : public IBatchEvents {
 public:
-    TJsonEvents(const THeadlessBatch& batch, std::FILE* out,
+    TJsonEvents(const IBatchRun& batch, std::FILE* out,
                 const std::vector<TRefusedSource>& refused)
         : batch_(batch), out_(out), refused_(refused) {}
     // A "refused" event for each refused source.
@@ -73,7 +73,7 @@ public:
     void BatchEnded() override;
 
 private:
-    const THeadlessBatch& batch_;
+    const IBatchRun& batch_;
     std::FILE* out_;
     const std::vector<TRefusedSource>& refused_;
 };

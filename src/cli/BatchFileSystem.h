@@ -15,6 +15,8 @@ class TBatchFileSystem : public IFileSystem {
 public:
     TBatchFileSystem(IFileSystem& real, bool dryRun) : real_(real), dryRun_(dryRun) {}
 
+    bool DryRun() const { return dryRun_; }
+
     // Lists `path` in its folder from now on.
     void Reserve(const std::string& path) { reserved_.insert(path); }
 

@@ -25,6 +25,12 @@ nlohmann::json RowJson(const TRowResult& r) {
         {"check", r.Check},
         {"reason", r.Reason},
     };
+    if (r.SlurmTask >= 0) {
+        row["job"] = r.SlurmJob;
+        row["task"] = r.SlurmTask;
+        row["task_job"] = r.SlurmTaskJob;
+        row["node"] = r.Node;
+    }
     return row;
 }
 
@@ -34,7 +40,7 @@ nlohmann::json RefusedJson(const TRefusedSource& refused) {
             {"check", "not checked"},  {"reason", refused.Reason}};
 }
 
-nlohmann::json TotalsJson(const THeadlessBatch* batch, const std::vector<TRefusedSource>& refused,
+nlohmann::json TotalsJson(const IBatchRun* batch, const std::vector<TRefusedSource>& refused,
                           double seconds) {
     auto count = [batch](TRowState state) { return batch ? batch->Count(state) : 0; };
     return {{"rows", (batch ? batch->Rows().size() : 0) + refused.size()},
@@ -46,7 +52,7 @@ nlohmann::json TotalsJson(const THeadlessBatch* batch, const std::vector<TRefuse
             {"seconds", Rounded(seconds)}};
 }
 
-nlohmann::json ReportJson(const THeadlessBatch* batch, const std::vector<TRefusedSource>& refused,
+nlohmann::json ReportJson(const IBatchRun* batch, const std::vector<TRefusedSource>& refused,
                           double seconds, int exitCode) {
     nlohmann::json rows = nlohmann::json::array();
     if (batch)

@@ -14,12 +14,12 @@ nlohmann::json RowJson(const TRowResult& result);
 nlohmann::json RefusedJson(const TRefusedSource& refused);
 
 // The batch's totals: rows, converted, failed, refused, stopped, skipped, seconds.
-nlohmann::json TotalsJson(const THeadlessBatch* batch, const std::vector<TRefusedSource>& refused,
+nlohmann::json TotalsJson(const IBatchRun* batch, const std::vector<TRefusedSource>& refused,
                           double seconds);
 
 // The whole report: every row (the refused sources too, each with its reason), the totals,
 // whether it was interrupted, and the exit code.
-nlohmann::json ReportJson(const THeadlessBatch* batch, const std::vector<TRefusedSource>& refused,
+nlohmann::json ReportJson(const IBatchRun* batch, const std::vector<TRefusedSource>& refused,
                           double seconds, int exitCode);
 
 // Writes the report; throws FileError when it cannot be written.

@@ -20,6 +20,43 @@ double SecondsSince(Clock::time_point start) {
 
 }  // namespace
 
+std::vector<TRowResult> ListedRows(TCustomProc& proc) {
+    std::vector<TRowResult> rows;
+    ISourceList& list = proc.SourceList();
+    for (int row = 0; row < list.RowCount(); ++row) {
+        if (list.Cell(row, colCheckStatus) != kChecked) continue;
+        TRowResult result;
+        result.Number = static_cast<int>(rows.size()) + 1;
+        result.Row.Source = list.Cell(row, colFileName);
+        // The segment as the row asks for it, until the build tells it exactly.
+        std::int64_t start = 0, end = 0;
+        try {
+            if (ReadTimeCode(list.Cell(row, colStartTime), start) &&
+                ReadTimeCode(list.Cell(row, colEndTime), end))
+                result.Row.LengthSeconds = static_cast<double>(std::max<std::int64_t>(0, end - start));
+        } catch (const ConvertError&) {
+        }
+        rows.push_back(std::move(result));
+    }
+    return rows;
+}
+
+void JudgeRow(TRowResult& result, const IFileSystem& files, IMediaExaminer* examiner,
+              const TAppFunc& log) {
+    try {
+        result.Reason = RunFailure(result.Row, result.ExitCode, result.LastMessage, files);
+        if (!result.Reason.empty()) {
+            LogRunFailure(log, result.Row, result.Reason);
+        } else if (examiner != nullptr) {
+            result.Reason = CheckRowOutput(*examiner, result.Row, log);
+            result.Check = result.Reason.empty() ? "passed" : "failed";
+        }
+    } catch (const std::exception& error) {
+        if (result.Reason.empty()) result.Reason = error.what();
+    }
+    result.State = result.Reason.empty() ? TRowState::Converted : TRowState::Failed;
+}
+
 THeadlessBatch::THeadlessBatch(TCustomProc& proc, TBatchFileSystem& names,
                                const IFileSystem& files, IRowBackend& backend,
                                IScheduler& scheduler, IMediaExaminer* examiner, int jobs,
@@ -32,22 +69,7 @@ THeadlessBatch::THeadlessBatch(TCustomProc& proc, TBatchFileSystem& names,
       examiner_(examiner),
       jobs_(std::max(1, jobs)),
       events_(events) {
-    ISourceList& list = proc_.SourceList();
-    for (int row = 0; row < list.RowCount(); ++row) {
-        if (list.Cell(row, colCheckStatus) != kChecked) continue;
-        TRowResult result;
-        result.Number = static_cast<int>(rows_.size()) + 1;
-        result.Row.Source = list.Cell(row, colFileName);
-        // The segment as the row asks for it, until the build tells it exactly.
-        std::int64_t start = 0, end = 0;
-        try {
-            if (ReadTimeCode(list.Cell(row, colStartTime), start) &&
-                ReadTimeCode(list.Cell(row, colEndTime), end))
-                result.Row.LengthSeconds = static_cast<double>(std::max<std::int64_t>(0, end - start));
-        } catch (const ConvertError&) {
-        }
-        rows_.push_back(std::move(result));
-    }
+    rows_ = ListedRows(proc_);
 }
 
 // A run still going when the batch goes is waited for: nothing it reports to has gone yet.
@@ -144,19 +166,7 @@ void THeadlessBatch::EndRow(Slot& slot) {
 }
 
 void THeadlessBatch::Conclude(TRowResult& result) {
-    const TAppFunc& log = proc_.Lib().AppFunc();
-    try {
-        result.Reason = RunFailure(result.Row, result.ExitCode, result.LastMessage, files_);
-        if (!result.Reason.empty()) {
-            LogRunFailure(log, result.Row, result.Reason);
-        } else if (examiner_ != nullptr) {
-            result.Reason = CheckRowOutput(*examiner_, result.Row, log);
-            result.Check = result.Reason.empty() ? "passed" : "failed";
-        }
-    } catch (const std::exception& error) {
-        if (result.Reason.empty()) result.Reason = error.what();
-    }
-    result.State = result.Reason.empty() ? TRowState::Converted : TRowState::Failed;
+    JudgeRow(result, files_, examiner_, proc_.Lib().AppFunc());
     result.Seconds = SecondsSince(result.StartedAt);
     events_.RowEnded(result);
 }
@@ -179,22 +189,22 @@ void THeadlessBatch::Interrupt() {
     }
 }
 
-int THeadlessBatch::Count(TRowState state) const {
-    return static_cast<int>(std::count_if(rows_.begin(), rows_.end(),
+int IBatchRun::Count(TRowState state) const {
+    return static_cast<int>(std::count_if(Rows().begin(), Rows().end(),
                                           [state](const TRowResult& r) { return r.State == state; }));
 }
 
 double THeadlessBatch::Elapsed() const { return SecondsSince(started_); }
 
-double THeadlessBatch::TotalSeconds() const {
+double IBatchRun::TotalSeconds() const {
     double total = 0;
-    for (const TRowResult& r : rows_) total += std::max(0.0, r.Row.LengthSeconds);
+    for (const TRowResult& r : Rows()) total += std::max(0.0, r.Row.LengthSeconds);
     return total;
 }
 
-double THeadlessBatch::DoneSeconds() const {
+double IBatchRun::DoneSeconds() const {
     double done = 0;
-    for (const TRowResult& r : rows_) {
+    for (const TRowResult& r : Rows()) {
         const double length = std::max(0.0, r.Row.LengthSeconds);
         if (r.State == TRowState::Running) {
             done += std::min(length, r.Encoded);

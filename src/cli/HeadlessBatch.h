@@ -13,6 +13,7 @@
 #include "conversion/Scheduler.h"
 
 class IMediaExaminer;
+class TAppFunc;
 
 enum class TRowState { Waiting, Running, Converted, Failed, Stopped, Skipped };
 
@@ -28,6 +29,12 @@ struct TRowResult {
     double Encoded = 0;     // output seconds written so far
     std::string LastMessage;
     std::chrono::steady_clock::time_point StartedAt{};
+    // On a cluster: the array's job id, the row's task id in it (-1 for a local row or one never
+    // submitted), the task's own job id and the node it ran on.
+    std::string SlurmJob;
+    int SlurmTask = -1;
+    std::string SlurmTaskJob;
+    std::string Node;
 };
 
 // Told of the batch's steps, on the loop's thread.
@@ -40,13 +47,44 @@ public:
     virtual void BatchEnded() {}
 };
 
+// A batch of the command's rows as the display, the events and the report follow it, whether
+// its rows run on this machine or on a cluster.
+class IBatchRun {
+public:
+    virtual ~IBatchRun() = default;
+    virtual void Start() = 0;
+    // Stops the batch as the window's Stop does; a second call ends the encoders at once.
+    virtual void Interrupt() = 0;
+    virtual bool Finished() const = 0;
+    virtual bool Interrupted() const = 0;
+    virtual const std::vector<TRowResult>& Rows() const = 0;
+    virtual int Jobs() const = 0;
+    // Seconds since Start.
+    virtual double Elapsed() const = 0;
+
+    int Count(TRowState state) const;
+    // The segments' seconds of every row, and of those done so far (running rows as far as
+    // their encoders got).
+    double TotalSeconds() const;
+    double DoneSeconds() const;
+};
+
+// The checked rows of `proc`'s list, waiting, each with its source and its segment's length as
+// the row asks for it (the build tells it exactly).
+std::vector<TRowResult> ListedRows(TCustomProc& proc);
+
+// Judges a row whose encoder has ended as the window judges it: its exit code and output file,
+// then the output check; logs a failure. Sets the row's reason, check and state.
+void JudgeRow(TRowResult& result, const IFileSystem& files, IMediaExaminer* examiner,
+              const TAppFunc& log);
+
 // The window's batch without the window: every checked row of `proc`'s list, built with the
 // window's builder (command line, unique name, log lines), run on `backend` with up to `jobs`
 // at once, each started as soon as a slot is free, and judged as the window judges it (exit
 // code, output file, output check). An interrupt stops it as the window's Stop does: no row
 // starts any more and the running encoders are asked to finish their files; a second one ends
 // them at once.
-class THeadlessBatch {
+class THeadlessBatch : public IBatchRun {
 public:
     static constexpr int kPollMilliseconds = 50;
 
@@ -55,20 +93,14 @@ public:
                    int jobs, IBatchEvents& events);
     ~THeadlessBatch();
 
-    void Start();
-    void Interrupt();
-    bool Finished() const { return finished_; }
-    bool Interrupted() const { return interrupts_ > 0; }
+    void Start() override;
+    void Interrupt() override;
+    bool Finished() const override { return finished_; }
+    bool Interrupted() const override { return interrupts_ > 0; }
 
-    const std::vector<TRowResult>& Rows() const { return rows_; }
-    int Jobs() const { return jobs_; }
-    int Count(TRowState state) const;
-    // Seconds since Start.
-    double Elapsed() const;
-    // The segments' seconds of every row, and of those done so far (running rows as far as
-    // their encoders got).
-    double TotalSeconds() const;
-    double DoneSeconds() const;
+    const std::vector<TRowResult>& Rows() const override { return rows_; }
+    int Jobs() const override { return jobs_; }
+    double Elapsed() const override;
 
 private:
     struct Slot {

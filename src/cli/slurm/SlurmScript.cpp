@@ -1,6 +1,6 @@
 #include "cli/slurm/SlurmScript.h"
 
-#include "cli/slurm/ShellQuote.h"
+#include "cli/ShellQuote.h"
 
 #include <stdexcept>
 
@@ -83,7 +83,7 @@ std::string BuildSlurmScript(const SlurmArraySpec& spec) {
     script += "program=" + ShellQuote(JoinFolder(spec.ProgramFolder, spec.TaskProgram)) + "\n";
     script += "task=\"$work/task-$SLURM_ARRAY_TASK_ID.txt\"\n";
     script += "if [ ! -x \"$program\" ]; then\n";
-    script += "  echo \"the node $(hostname) cannot see the program folder $folder\" >\"$task\" 2>/dev/null\n";
+    script += "  echo \"kestrava-batch: the node $(hostname) cannot see the program folder $folder\" >\"$task\" 2>/dev/null\n";
     script += "  exit " + std::to_string(kTaskNoProgramFolder) + "\n";
     script += "fi\n";
     script += "exec \"$program\" " + std::string(kSlurmTaskOption) + " \"$work\" \"$SLURM_ARRAY_TASK_ID\"\n";
