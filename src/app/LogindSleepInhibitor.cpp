@@ -1,6 +1,7 @@
 #include "app/LogindSleepInhibitor.h"
 
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusUnixFileDescriptor>
 
 #include <fcntl.h>
@@ -12,6 +13,10 @@ namespace {
 
 constexpr int kAnswerTimeoutMs = 3000;
 
+void SaySleepMayCome(const QString& why) {
+    std::fprintf(stderr, "kestrava: the computer may sleep during the batch: %s\n", why.toLocal8Bit().constData());
+}
+
 }  // namespace
 
 LogindSleepInhibitor::LogindSleepInhibitor(QDBusConnection bus) : bus_(std::move(bus)) {}
@@ -19,7 +24,7 @@ LogindSleepInhibitor::LogindSleepInhibitor(QDBusConnection bus) : bus_(std::move
 LogindSleepInhibitor::~LogindSleepInhibitor() { Release(); }
 
 bool LogindSleepInhibitor::Hold() {
-    if (lock_ >= 0) return true;
+    if (lock_ >= 0 || asking_) return true;
     if (!bus_.isConnected()) {
         std::fprintf(stderr, "kestrava: no system bus, the computer may sleep during the batch\n");
         return false;
@@ -27,27 +32,33 @@ bool LogindSleepInhibitor::Hold() {
     QDBusMessage call = QDBusMessage::createMethodCall(
         "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "Inhibit");
     call << QString("sleep:idle") << QString("Kestrava") << QString("Converting files") << QString("block");
-    const QDBusMessage answer = bus_.call(call, QDBus::Block, kAnswerTimeoutMs);
+    asking_ = std::make_unique<QDBusPendingCallWatcher>(bus_.asyncCall(call, kAnswerTimeoutMs));
+    QDBusPendingCallWatcher* watcher = asking_.get();
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [this, watcher] { Answered(*watcher); });
+    return true;
+}
+
+void LogindSleepInhibitor::Answered(QDBusPendingCallWatcher& watcher) {
+    const QDBusMessage answer = watcher.reply();
+    // The watcher is this slot's sender: it goes once the slot has returned.
+    asking_.release()->deleteLater();
     const QList<QVariant> values = answer.arguments();
     if (answer.type() != QDBusMessage::ReplyMessage || values.isEmpty() ||
         !values.first().canConvert<QDBusUnixFileDescriptor>()) {
-        const QString why = answer.type() == QDBusMessage::ErrorMessage ? answer.errorMessage()
-                                                                       : QString("no lock came back");
-        std::fprintf(stderr, "kestrava: the computer may sleep during the batch: %s\n",
-                     why.toLocal8Bit().constData());
-        return false;
+        SaySleepMayCome(answer.type() == QDBusMessage::ErrorMessage ? answer.errorMessage()
+                                                                    : QString("no lock came back"));
+        return;
     }
     // The answer's descriptor closes with the answer; the lock keeps a copy of its own.
     const auto descriptor = values.first().value<QDBusUnixFileDescriptor>();
     lock_ = descriptor.isValid() ? ::fcntl(descriptor.fileDescriptor(), F_DUPFD_CLOEXEC, 0) : -1;
-    if (lock_ < 0) {
-        std::fprintf(stderr, "kestrava: the computer may sleep during the batch: no lock came back\n");
-        return false;
-    }
-    return true;
+    if (lock_ < 0) SaySleepMayCome("no lock came back");
 }
 
 void LogindSleepInhibitor::Release() {
+    // An answer still to come is dropped with its watcher, and its descriptor with the answer.
+    asking_.reset();
     if (lock_ < 0) return;
     ::close(lock_);
     lock_ = -1;

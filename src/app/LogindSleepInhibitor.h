@@ -2,12 +2,18 @@
 
 #include <QDBusConnection>
 
+#include <memory>
+
 #include "conversion/SleepInhibitor.h"
+
+class QDBusPendingCallWatcher;
 
 // A "block" lock of systemd-logind against sleep and idle: Inhibit on the manager on the system
 // bus (what "sleep:idle", who "Kestrava", why "Converting files"). The lock is the descriptor
-// logind hands back; closing it lets go. Where the bus or logind is missing, one line goes to
-// standard error and the batch goes on without it.
+// logind hands back; closing it lets go. The question is asked without waiting, so that a slow
+// bus never holds the window: the lock is held from the moment the answer arrives, and an answer
+// that arrives after Release is dropped (its descriptor closed). Where the bus or logind is
+// missing, one line goes to standard error and the batch goes on without it.
 class LogindSleepInhibitor : public ISleepInhibitor {
 public:
     explicit LogindSleepInhibitor(QDBusConnection bus = QDBusConnection::systemBus());
@@ -15,11 +21,17 @@ public:
     LogindSleepInhibitor(const LogindSleepInhibitor&) = delete;
     LogindSleepInhibitor& operator=(const LogindSleepInhibitor&) = delete;
 
+    // Asks logind for the lock; false when there is no bus to ask.
     bool Hold() override;
     void Release() override;
     bool Held() const { return lock_ >= 0; }
+    // Asked, and the answer has not come yet.
+    bool Asking() const { return asking_ != nullptr; }
 
 private:
+    void Answered(QDBusPendingCallWatcher& watcher);
+
     QDBusConnection bus_;
+    std::unique_ptr<QDBusPendingCallWatcher> asking_;
     int lock_ = -1;
 };

@@ -5,7 +5,9 @@
 class ISleepInhibitor {
 public:
     virtual ~ISleepInhibitor() = default;
-    // Takes the lock; false when it cannot be had, and the batch goes on without it.
+    // Takes the lock, or asks for it without waiting for the answer; false when it cannot be had
+    // (or asked for), and the batch goes on without it. Release lets go of the lock, and of an
+    // answer still to come.
     virtual bool Hold() = 0;
     virtual void Release() = 0;
 };

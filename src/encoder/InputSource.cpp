@@ -1,6 +1,7 @@
 #include "encoder/InputSource.h"
 
 #include "encoder/Orientation.h"
+#include "encoder/SingleFileInput.h"
 #include "encoder/StopSignal.h"
 
 #include <cerrno>
@@ -71,8 +72,13 @@ std::optional<Source> OpenSource(const std::string& path, std::chrono::milliseco
     source.watch = std::make_unique<InputWatch>();
     AVFormatContext* raw = CheckAlloc(avformat_alloc_context(), "allocating the source");
     raw->interrupt_callback = source.watch->Callback();
+    RefuseFurtherOpens(*raw);
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    if (AddSingleFileOptions(&options) < 0) {
+        av_dict_free(&options);
+        avformat_free_context(raw);
+        throw EncoderError("allocating the source's options");
+    }
     const std::string url = "file:" + path;
     int r = 0;
     {
@@ -92,8 +98,14 @@ std::optional<Source> OpenSource(const std::string& path, std::chrono::milliseco
         throw EncoderError("cannot read the source " + Quoted(path) + ": it did not open within " + seconds +
                            " seconds");
     }
-    if (r < 0)
+    if (r < 0) {
+        InputWatch::Reading reading(*source.watch, limit);
+        const std::string demuxer = FurtherInputsDemuxerOf(url, source.watch->Callback());
+        if (!demuxer.empty())
+            throw EncoderError("cannot read the source " + Quoted(path) + ": it is a list of other files (" +
+                               demuxer + "), not a media file");
         throw EncoderError("cannot read the source " + Quoted(path) + ": " + AvErrorText(r));
+    }
     source.video = PickStream(raw, AVMEDIA_TYPE_VIDEO);
     source.audio = PickStream(raw, AVMEDIA_TYPE_AUDIO);
     if (!source.video && !source.audio)

@@ -2,8 +2,8 @@
 
 // Keeps the source from holding favc for ever. libavformat asks the interrupt callback whenever
 // it waits or loops; it answers "give up" once a stop is requested or the current read has
-// passed its limit. A read that waits inside the system (opening a named pipe that a playlist
-// names, a share that stopped answering) never asks: a watch thread then interrupts the reading
+// passed its limit. A read that waits inside the system (a share that stopped answering, a file
+// swapped for a named pipe between its check and its open) never asks: a watch thread then interrupts the reading
 // thread with a signal, so that the system call returns and libavformat asks.
 
 #include "encoder/FfmpegCompat.h"

@@ -16,7 +16,8 @@ struct Orientation {
     bool operator==(const Orientation&) const = default;
 };
 
-// The nearest of the eight right-angle orientations; upright for nullptr or a degenerate matrix.
+// The nearest of the eight right-angle orientations; upright for nullptr or a matrix that is no
+// rotation or mirror (a zero row, a shear, unequal scales), as players show it.
 Orientation OrientationOf(const int32_t* displayMatrix);
 
 // The frame's own display matrix, or nullptr.

@@ -9,6 +9,8 @@ extern "C" {
 #include <cstring>
 #include <filesystem>
 
+#include "encoder/SingleFileInput.h"
+
 namespace {
 
 struct DictionaryFreer {
@@ -35,7 +37,7 @@ AvInput OpenLocalInput(const std::string& name, AvDeadline* deadline) {
         return nullptr;
     }
     AVDictionary* raw = nullptr;
-    if (av_dict_set(&raw, "protocol_whitelist", "file", 0) < 0) {
+    if (kestrava::encoder::AddSingleFileOptions(&raw) < 0) {
         av_dict_free(&raw);
         return nullptr;
     }
@@ -44,6 +46,7 @@ AvInput OpenLocalInput(const std::string& name, AvDeadline* deadline) {
     if (context == nullptr) {
         return nullptr;
     }
+    kestrava::encoder::RefuseFurtherOpens(*context);
     if (deadline != nullptr) {
         context->interrupt_callback.callback = &DeadlinePassed;
         context->interrupt_callback.opaque = deadline;

@@ -23,8 +23,9 @@ struct AvDeadline {
 
 // Opens a local regular file with libavformat, and nothing but that: a named pipe would hold
 // the open until some writer came, a device can be read without end, a folder holds no media;
-// links are followed. No other protocol is allowed, not even from inside a playlist, and a
-// name such as "pipe:3.avi" stays a file name. With a deadline (which must outlive the input)
+// links are followed. No other protocol is allowed, and a name such as "pipe:3.avi" stays a file
+// name. Nothing the file names is opened: a playlist, a concatenation list, a manifest, an image
+// sequence or a subtitle index is refused (encoder/SingleFileInput.h says why). With a deadline (which must outlive the input)
 // libavformat gives up once it passes. Null when the file cannot be opened.
 AvInput OpenLocalInput(const std::string& name, AvDeadline* deadline = nullptr);
 

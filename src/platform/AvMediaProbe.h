@@ -15,8 +15,8 @@ struct AvProbeLimits {
 };
 
 // Reads durations with libavformat: open the file, find its streams, read the duration.
-// Only regular local files are opened (no named pipe, device or folder, no other protocol, not
-// even from inside a playlist), and libav's own log is silenced for the whole process.
+// Only regular local files are opened (no named pipe, device or folder, no other protocol), and
+// nothing they name (a playlist or any other input that names further files has no duration), and libav's own log is silenced for the whole process.
 class AvMediaProbe : public IMediaProbe {
 public:
     explicit AvMediaProbe(AvProbeLimits limits = {});

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/FileAppend.h"
 #include "storage/Errors.h"
 
 namespace {
@@ -37,6 +38,7 @@ bool PosixDiskFlush::FlushFolder(const std::string& folder) {
 
 IFileSystem& DurableFileSystem() {
     static PosixDiskFlush flush;
-    static StdFileSystem fileSystem(&flush);
+    static PosixFileAppender appender;
+    static StdFileSystem fileSystem(&flush, &appender);
     return fileSystem;
 }

@@ -10,5 +10,6 @@ public:
 };
 
 // The process-wide real file system whose replaced files are flushed to the disk before they
-// take the old file's place: the program's settings and profile files.
+// take the old file's place (the program's settings and profile files), and whose appends are
+// written whole (the log).
 IFileSystem& DurableFileSystem();

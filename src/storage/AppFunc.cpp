@@ -22,9 +22,20 @@ std::string LogText(std::string_view message) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(message.size());
-    for (const char c : message) {
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        const char c = message[i];
         const auto code = static_cast<unsigned char>(c);
-        if (c == '\r') {
+        // The Unicode line breaks in UTF-8: NEL (C2 85), LS (E2 80 A8), PS (E2 80 A9).
+        if (message.compare(i, 2, "\xC2\x85") == 0) {
+            text += "\\u0085";
+            i += 1;
+        } else if (message.compare(i, 3, "\xE2\x80\xA8") == 0) {
+            text += "\\u2028";
+            i += 2;
+        } else if (message.compare(i, 3, "\xE2\x80\xA9") == 0) {
+            text += "\\u2029";
+            i += 2;
+        } else if (c == '\r') {
             text += "\\r";
         } else if (c == '\n') {
             text += "\\n";

@@ -32,7 +32,9 @@ const ILogClock& DefaultLogClock();
 
 // A message as the log writes it, so that one event stays one line: CR, LF and tab become
 // "\r", "\n" and "\t", every other control character (codes 0-31 and 127) "\xHH" with two
-// upper-case hexadecimal digits; all other bytes, a backslash included, stay as they are.
+// upper-case hexadecimal digits, and the Unicode line breaks NEL, LS and PS (UTF-8 encoded)
+// "\u0085", "\u2028" and "\u2029", which text views break lines at too; all other bytes, a
+// backslash included, stay as they are.
 std::string LogText(std::string_view message);
 
 // The program folder and the log file "log.txt" in it.

@@ -213,10 +213,16 @@ void StdFileSystem::ReplaceFile(const std::string& path, const std::string& byte
 }
 
 void StdFileSystem::AppendFile(const std::string& path, const std::string& bytes) {
+    if (Appender_ != nullptr) {
+        Appender_->AppendWhole(path, bytes);
+        return;
+    }
     errno = 0;
     std::FILE* file = std::fopen(path.c_str(), "ab");
     if (file == nullptr)
         throw FileError("Cannot open file " + Quoted(path) + " for appending. " + ErrnoText(errno));
+    // Unbuffered, the bytes are handed on in one piece instead of in buffer-sized ones.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     int error = errno;
     errno = 0;

@@ -49,12 +49,24 @@ public:
     virtual bool FlushFolder(const std::string& folder) = 0;
 };
 
+// Appends bytes to a file as one piece, so that another process appending to the same file
+// (a second window sharing the program folder writes the same log) can never land its bytes
+// inside them: the platform's single write on a file opened for appending.
+class IFileAppender {
+public:
+    virtual ~IFileAppender() = default;
+    // Creates the file when it is missing; closed before returning. Throws FileError.
+    virtual void AppendWhole(const std::string& path, const std::string& bytes) = 0;
+};
+
 // The real file system through std::filesystem and file streams. With a flush, ReplaceFile
 // flushes the new content to the disk before renaming it over the old file and then the
-// folder, so that a power cut leaves the old content or the new one.
+// folder, so that a power cut leaves the old content or the new one. With an appender,
+// AppendFile hands the bytes to it; without one they go through an unbuffered C stream.
 class StdFileSystem : public IFileSystem {
 public:
-    explicit StdFileSystem(IDiskFlush* flush = nullptr) : Flush_(flush) {}
+    explicit StdFileSystem(IDiskFlush* flush = nullptr, IFileAppender* appender = nullptr)
+        : Flush_(flush), Appender_(appender) {}
 
     bool FileExists(const std::string& path) const override;
     bool DirectoryExists(const std::string& path) const override;
@@ -68,6 +80,7 @@ public:
 
 private:
     IDiskFlush* Flush_;
+    IFileAppender* Appender_;
 };
 
 // The process-wide real file system, without flushes to the disk.

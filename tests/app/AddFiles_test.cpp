@@ -23,6 +23,7 @@
 #include "app/FrmInitFileForm.h"
 #include "app/FrmMainForm.h"
 #include <QCheckBox>
+#include "fakes/PipeOpenWatch.h"
 #include "fakes/TempFolder.h"
 #include "media/AddSourceFiles.h"
 #include "storage/UserSettings.h"
@@ -271,6 +272,28 @@ TEST_F(AppAddFiles, APipeAFolderAndADeviceWithMediaNamesAreRefusedAndTheRestIsAd
     const std::string listed =
         "Files reading error! Please check your files or install a new codec.";
     EXPECT_EQ(texts, (std::vector<std::string>{empty, empty, listed, listed}));
+}
+
+// A regular file with a media name that is a playlist naming a named pipe beside it: opening the
+// pipe would wait in the system for a writer, for ever. The window refuses the playlist with the
+// warning at once, without opening what it names, and still adds the clip dropped with it.
+TEST_F(AppAddFiles, APlaylistNamingAPipeIsRefusedWithoutWaiting) {
+    const std::string playlist = folder.File("movie.avi");
+    TempFolder::Write(playlist, "ffconcat version 1.0\nfile fifo.avi\n");
+    const std::string pipe = folder.File("fifo.avi");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    // Lets a waiting open go after 5 s, so that a window that waits fails here instead of hanging.
+    PipeOpenWatch watch(pipe, std::chrono::seconds(5));
+
+    const auto started = std::chrono::steady_clock::now();
+    Drop({playlist, Clip("clip-a.mp4")});
+    const auto answered = std::chrono::steady_clock::now() - started;
+
+    EXPECT_FALSE(watch.ReaderWaited());
+    EXPECT_LT(answered, std::chrono::seconds(3));
+    EXPECT_EQ(Names(), std::vector<std::string>{Clip("clip-a.mp4")});
+    ASSERT_EQ(test.boxes.Shown.size(), 1u);
+    EXPECT_EQ(test.boxes.Shown[0].text, "Files reading error! Please check your files.");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,6 +18,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -115,6 +118,15 @@ protected:
         ASSERT_TRUE(server->registerVirtualObject(path, service));
         ASSERT_TRUE(server->registerService(name));
     }
+    static bool WaitForAnswer(const LogindSleepInhibitor& inhibitor, int timeoutMs = 5000) {
+        QElapsedTimer clock;
+        clock.start();
+        while (inhibitor.Asking()) {
+            if (clock.elapsed() > timeoutMs) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
+    }
     bool WaitForCall(int timeoutMs = 5000) {
         QElapsedTimer clock;
         clock.start();
@@ -167,6 +179,7 @@ TEST_F(AppDesktopBus, TheSleepLockIsLogindsDescriptorHeldUntilReleased) {
     {
         LogindSleepInhibitor inhibitor(*client);
         ASSERT_TRUE(inhibitor.Hold());
+        ASSERT_TRUE(WaitForAnswer(inhibitor));
         EXPECT_TRUE(inhibitor.Held());
         ASSERT_EQ(service->Calls().size(), 1u);
         const QDBusMessage call = service->Calls().front();
@@ -187,14 +200,16 @@ TEST_F(AppDesktopBus, WithoutLogindOrABusTheBatchGoesOnAndSaysSoOnce) {
     struct Case {
         const char* what;
         QDBusConnection connection;
+        bool asked;  // the question goes out, and the bus's error comes back later
     };
-    const Case cases[] = {{"no logind on the bus", *client},
-                          {"no bus", QDBusConnection("kestrava-no-such-connection")}};
+    const Case cases[] = {{"no logind on the bus", *client, true},
+                          {"no bus", QDBusConnection("kestrava-no-such-connection"), false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LogindSleepInhibitor inhibitor(c.connection);
         ::testing::internal::CaptureStderr();
-        EXPECT_FALSE(inhibitor.Hold());
+        EXPECT_EQ(inhibitor.Hold(), c.asked);
+        EXPECT_TRUE(WaitForAnswer(inhibitor));
         const std::string said = ::testing::internal::GetCapturedStderr();
         EXPECT_FALSE(inhibitor.Held());
         EXPECT_EQ(said.rfind("kestrava: ", 0), 0u) << said;
@@ -203,6 +218,82 @@ TEST_F(AppDesktopBus, WithoutLogindOrABusTheBatchGoesOnAndSaysSoOnce) {
         // No notification service either: nothing happens, and nothing waits.
         DbusDesktopNotifier(c.connection).Notify("Kestrava", "1 files converted");
     }
+}
+
+// logind answering slowly (here after 2 s) never holds the window: the question goes out without
+// waiting, the window's timers keep firing while the answer is on its way, and the lock is held
+// from the moment it arrives. The longest pause between two timer ticks is the window's stall.
+TEST_F(AppDesktopBus, ASlowLogindNeverHoldsTheWindow) {
+    int lockPipe[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(lockPipe, O_CLOEXEC), 0);
+    Serve("org.freedesktop.login1", "/org/freedesktop/login1", [&](const QDBusMessage& call) {
+        QThread::msleep(2000);
+        const QDBusMessage reply = call.createReply(QVariant::fromValue(QDBusUnixFileDescriptor(lockPipe[1])));
+        ::close(lockPipe[1]);
+        return reply;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    int ticks = 0;
+    qint64 lastTick = 0, longestPause = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        longestPause = std::max(longestPause, clock.elapsed() - lastTick);
+        lastTick = clock.elapsed();
+    });
+    timer.start();
+    lastTick = clock.elapsed();
+
+    LogindSleepInhibitor inhibitor(*client);
+    ASSERT_TRUE(inhibitor.Hold());
+    const qint64 holdTook = clock.elapsed() - lastTick;
+    longestPause = std::max(longestPause, holdTook);
+    EXPECT_FALSE(inhibitor.Held());
+    ASSERT_TRUE(WaitForAnswer(inhibitor));
+    const int ticksWhileAsking = ticks;
+    EXPECT_TRUE(inhibitor.Held());
+    timer.stop();
+    // 2 s of waiting at a 10 ms interval: a window that kept working saw many ticks.
+    EXPECT_GE(ticksWhileAsking, 20);
+    std::printf("sleep lock asked of a logind answering after 2 s: Hold took %lld ms, the answer %lld ms, "
+                "%d timer ticks meanwhile, longest pause between ticks %lld ms\n",
+                static_cast<long long>(holdTook), static_cast<long long>(clock.elapsed()), ticksWhileAsking,
+                static_cast<long long>(longestPause));
+    inhibitor.Release();
+    ::close(lockPipe[0]);
+}
+
+// A batch that ends before logind answers leaves no lock behind: the answer that comes later is
+// dropped, and with it the descriptor it carries.
+TEST_F(AppDesktopBus, AnAnswerAfterTheBatchEndedIsLetGo) {
+    int lockPipe[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(lockPipe, O_CLOEXEC), 0);
+    Serve("org.freedesktop.login1", "/org/freedesktop/login1", [&](const QDBusMessage& call) {
+        QThread::msleep(500);
+        const QDBusMessage reply = call.createReply(QVariant::fromValue(QDBusUnixFileDescriptor(lockPipe[1])));
+        ::close(lockPipe[1]);
+        return reply;
+    });
+    LogindSleepInhibitor inhibitor(*client);
+    ASSERT_TRUE(inhibitor.Hold());
+    EXPECT_TRUE(inhibitor.Asking());
+    inhibitor.Release();
+    EXPECT_FALSE(inhibitor.Asking());
+    ASSERT_TRUE(WaitForCall());
+    // Well past the answer: every copy of logind's end is closed, none is held here.
+    pollfd watch{lockPipe[0], POLLIN, 0};
+    bool writersGone = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!writersGone && clock.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        writersGone = ::poll(&watch, 1, 0) == 1 && (watch.revents & POLLHUP) != 0;
+    }
+    EXPECT_TRUE(writersGone);
+    EXPECT_FALSE(inhibitor.Held());
+    ::close(lockPipe[0]);
 }
 
 }  // namespace

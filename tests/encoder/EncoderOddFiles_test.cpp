@@ -4,11 +4,20 @@
 #include "EncoderTestSupport.h"
 #include "encoder/AvSupport.h"
 #include "encoder/InputSource.h"
+#include "encoder/SingleFileInput.h"
+#include "fakes/PipeOpenWatch.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <memory>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 using namespace encoder_test;
@@ -25,7 +34,7 @@ std::string MakeFifo(const TempDir& dir, const std::string& name) {
     return path;
 }
 
-// Playlists that name a named pipe nobody writes: opening them waits inside the system.
+// Playlists that name a piece beside them.
 struct Playlist {
     const char* name;
     const char* text;
@@ -56,45 +65,94 @@ TEST(EncoderOddFiles, WhatIsNotAFileIsRefusedAtOnce) {
     }
 }
 
-TEST(EncoderOddFiles, AStopWhileOpeningWaitsEndsPromptly) {
-    TempDir dir;
-    MakeFifo(dir, "piece.ts");
-    const std::string list = dir / kPlaylists[0].name;
-    WriteFile(list, kPlaylists[0].text);
-    const std::string out = dir / "out.mp4";
-    const Clock::time_point started = Clock::now();
-    Clock::time_point sentAt{};
-    const RunResult r = RunProgram(kFavc, {"-y", "-i", list, "-vcodec", "mpeg4", "-acodec", "aac", out},
-                                   [&](pid_t pid, const std::string&) {
-                                       if (sentAt == Clock::time_point{} && Clock::now() - started > std::chrono::seconds(1)) {
-                                           ::kill(pid, SIGTERM);
-                                           sentAt = Clock::now();
-                                       }
-                                   },
-                                   12);
-    ASSERT_NE(sentAt, Clock::time_point{}) << r.output;
-    EXPECT_LT(Clock::now() - sentAt, std::chrono::seconds(2)) << r.output;
-    EXPECT_EQ(r.exitCode, 255) << r.output;
-    EXPECT_NE(r.output.find("stopped before anything was converted"), std::string::npos) << r.output;
-    EXPECT_FALSE(FileExists(out));
+// A playlist, a concatenation list or a manifest names further files: favc refuses it at once,
+// before anything it names is opened (a named pipe would wait in the system), even when what it
+// names is real media.
+TEST(EncoderOddFiles, AListOfOtherFilesIsRefusedAtOnce) {
+    for (const Playlist& p : kPlaylists) {
+        for (const bool namesMedia : {false, true}) {
+            SCOPED_TRACE(std::string(p.name) + (namesMedia ? " naming a clip" : " naming a pipe"));
+            TempDir dir;
+            std::unique_ptr<PipeOpenWatch> watch;
+            if (namesMedia) {
+                const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i "
+                                         "testsrc=duration=1:size=64x48:rate=10 -c:v mpeg2video '" +
+                                         (dir / "piece.ts") + "' </dev/null";
+                ASSERT_EQ(std::system(make.c_str()), 0) << make;
+            } else {
+                watch = std::make_unique<PipeOpenWatch>(MakeFifo(dir, "piece.ts"), std::chrono::seconds(5));
+            }
+            const std::string list = dir / p.name;
+            WriteFile(list, p.text);
+            const std::string out = dir / "out.mp4";
+            const Clock::time_point started = Clock::now();
+            const RunResult r = RunProgram(kFavc, {"-y", "-i", list, "-vcodec", "mpeg4", "-acodec", "aac", out}, {}, 20);
+            EXPECT_LT(Clock::now() - started, std::chrono::seconds(3));
+            EXPECT_EQ(r.exitCode, 1) << r.output;
+            EXPECT_NE(r.output.find("cannot read the source"), std::string::npos) << r.output;
+            EXPECT_NE(r.output.find("it is a list of other files"), std::string::npos) << r.output;
+            EXPECT_FALSE(FileExists(out));
+            if (watch) {
+                EXPECT_FALSE(watch->ReaderWaited());
+            }
+        }
+    }
 }
 
-// The bound of time on opening (15 s in favc), here made short.
-TEST(EncoderOddFiles, AnOpenThatWaitsEndsAtItsDeadline) {
-    for (const Playlist& p : kPlaylists) {
-        TempDir dir;
-        MakeFifo(dir, "piece.ts");
-        const std::string list = dir / p.name;
-        WriteFile(list, p.text);
-        const Clock::time_point started = Clock::now();
-        try {
-            kestrava::encoder::OpenSource(list, std::chrono::milliseconds(300));
-            ADD_FAILURE() << p.name << " opened";
-        } catch (const kestrava::encoder::EncoderError& e) {
-            EXPECT_NE(std::string(e.what()).find("did not open within"), std::string::npos) << e.what();
+// Whatever demuxer reads the input, it is not let open a further file: the open is refused at
+// once instead of waiting for the named pipe (here the manifest demuxer, let through on purpose).
+TEST(EncoderOddFiles, ADemuxerIsNotLetOpenAFurtherFile) {
+    TempDir dir;
+    PipeOpenWatch watch(MakeFifo(dir, "piece.ts"), std::chrono::seconds(5));
+    const std::string list = dir / kPlaylists[1].name;
+    WriteFile(list, kPlaylists[1].text);
+    AVFormatContext* context = avformat_alloc_context();
+    ASSERT_NE(context, nullptr);
+    kestrava::encoder::RefuseFurtherOpens(*context);
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const Clock::time_point started = Clock::now();
+    const int result = avformat_open_input(&context, ("file:" + list).c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (result >= 0) avformat_close_input(&context);
+    EXPECT_LT(result, 0);
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(3));
+    EXPECT_FALSE(watch.ReaderWaited());
+}
+
+// A read that waits inside the system (a share that stopped answering) never asks libavformat's
+// interrupt callback; the watch wakes the reading thread with a signal once the read's time
+// limit has passed. Here the wait is an open(2) of a named pipe nobody writes.
+TEST(EncoderOddFiles, AReadWaitingInTheSystemIsWokenAtItsDeadline) {
+    TempDir dir;
+    const std::string pipe = MakeFifo(dir, "pipe.ts");
+    // Should the watch not wake it, a writer lets the open go after 5 s (the test then fails).
+    std::atomic<bool> done{false};
+    std::thread rescue([&] {
+        const Clock::time_point until = Clock::now() + std::chrono::seconds(5);
+        while (!done && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        while (!done) {
+            const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0) ::close(writer);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        EXPECT_LT(Clock::now() - started, std::chrono::seconds(3)) << p.name;
+    });
+    kestrava::encoder::InputWatch inputWatch;
+    const Clock::time_point started = Clock::now();
+    int fd = -1;
+    int error = 0;
+    {
+        kestrava::encoder::InputWatch::Reading reading(inputWatch, std::chrono::milliseconds(300));
+        fd = ::open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
+        error = errno;
     }
+    done = true;
+    rescue.join();
+    if (fd >= 0) ::close(fd);
+    EXPECT_EQ(fd, -1);
+    EXPECT_EQ(error, EINTR);
+    EXPECT_TRUE(inputWatch.TimedOut());
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(3));
 }
 
 }  // namespace

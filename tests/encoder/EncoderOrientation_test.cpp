@@ -52,6 +52,41 @@ TEST(EncoderOrientation, FiltersFromTheDisplayMatrix) {
     EXPECT_EQ(OrientationOf(nullptr), Orientation{});
 }
 
+// A matrix that is no rotation or mirror (a zero row, a shear, scales that differ between the
+// axes) describes no real turn: players show the picture as stored, and so does favc. A rotation
+// scaled alike on both axes is still a rotation.
+TEST(EncoderOrientation, AMatrixThatIsNoRotationOrMirrorIsIgnored) {
+    struct Case {
+        const char* what;
+        double a, b, c, d;  // the matrix's entries 0, 1, 3 and 4
+        const char* filters;
+    };
+    const Case cases[] = {
+        {"c alone", 0, 0, -1, 0, ""},
+        {"b alone", 0, 1, 0, 0, ""},
+        {"a alone, mirrored", -1, 0, 0, 0, ""},
+        {"all zero", 0, 0, 0, 0, ""},
+        {"quarter turn with unequal scales", 0, 2, -1, 0, ""},
+        {"mirror with unequal scales", -2, 0, 0, 1, ""},
+        {"sheared quarter turn", 0, 1, 1, 1, ""},
+        {"rows not perpendicular", 1, 1, 1, -0.5, ""},
+        {"quarter turn scaled by 2", 0, 2, -2, 0, "transpose=dir=clock"},
+        {"half turn scaled by 0.5", -0.5, 0, 0, -0.5, "hflip,vflip"},
+        {"mirror", -1, 0, 0, 1, "hflip"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int32_t matrix[9] = {0, 0, 0, 0, 0, 0, 0, 0, 1 << 30};
+        matrix[0] = static_cast<int32_t>(c.a * 65536);
+        matrix[1] = static_cast<int32_t>(c.b * 65536);
+        matrix[3] = static_cast<int32_t>(c.c * 65536);
+        matrix[4] = static_cast<int32_t>(c.d * 65536);
+        const Orientation o = OrientationOf(matrix);
+        EXPECT_EQ(o.filters, c.filters);
+        EXPECT_EQ(o.swapsAxes, std::string(c.filters).rfind("transpose", 0) == 0);
+    }
+}
+
 // The mean luma of the 8x8 block centred at (x, y) of a 320x240 picture.
 double BlockMean(const std::vector<uint8_t>& luma, int x, int y) {
     double sum = 0;

@@ -1,5 +1,6 @@
 #include "platform/AvMediaProbe.h"
 
+#include "fakes/PipeOpenWatch.h"
 #include "platform/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +123,47 @@ TEST_F(PlatformMediaProbe, ARawStreamNotReadToTheEndInTimeIsScaledUp) {
         const std::int64_t seconds = probe.GetMediaDuration(name);
         EXPECT_GE(seconds, 3) << name;
         EXPECT_LE(seconds, 5) << name;
+    }
+}
+
+// A playlist, a streaming manifest or a subtitle index names further files; one of them a named
+// pipe nobody writes would hold the probe inside open(2), where no deadline is asked. Such inputs
+// are refused before anything they name is opened, even when what they name is real media.
+TEST_F(PlatformMediaProbe, InputsThatNameOtherFilesAreRefusedAtOnce) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* pipe;  // the named pipe it names, or none (then it names copies of a clip)
+    };
+    const Case cases[] = {
+        {"movie.avi", "ffconcat version 1.0\nfile fifo.avi\n", "fifo.avi"},
+        {"list.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:4\n#EXTINF:4,\npiece.ts\n#EXT-X-ENDLIST\n",
+         "piece.ts"},
+        {"subs.idx",
+         "# VobSub index file, v7 (do not modify this line!)\nsize: 720x480\n"
+         "id: en, index: 0\ntimestamp: 00:00:01:000, filepos: 000000000\n",
+         "subs.sub"},
+        {"two clips.avi", "ffconcat version 1.0\nfile part.avi\nfile part.avi\n", nullptr},
+    };
+    AvMediaProbe probe;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = folder_->MakeFolder(std::string("names ") + c.name);
+        const std::string list = folder_->WriteFile(folder.filename().string() + "/" + c.name, c.text);
+        std::unique_ptr<PipeOpenWatch> watch;
+        if (c.pipe != nullptr) {
+            const std::string pipe = (folder / c.pipe).string();
+            ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+            watch = std::make_unique<PipeOpenWatch>(pipe, std::chrono::seconds(3));
+        } else {
+            fs::copy_file(In("clip3.avi"), folder / "part.avi");
+        }
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(probe.GetMediaDuration(list), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+        if (watch) {
+            EXPECT_FALSE(watch->ReaderWaited());
+        }
     }
 }
 

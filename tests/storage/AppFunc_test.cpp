@@ -74,7 +74,12 @@ TEST(StorageWriteLog, ControlCharactersOfAMessageAreEscapedOnOneLine) {
         {std::string("parameter: /v/a\0b", 17), "parameter: /v/a\\x00b"},
         {"tab\tesc\x1b del\x7f bell\x07 us\x1f", "tab\\tesc\\x1B del\\x7F bell\\x07 us\\x1F"},
         {"\"quoted\" 'name'  with  blanks ", "\"quoted\" 'name'  with  blanks "},
-        {"back\\slash \\n stays, ü\xe2\x80\xa8 too", "back\\slash \\n stays, ü\xe2\x80\xa8 too"},
+        {"back\\slash \\n stays, ü too", "back\\slash \\n stays, ü too"},
+        // The Unicode line breaks, which text views and splitlines() break at as well.
+        {"/v/a\xc2\x85" + forged, "/v/a\\u0085" + forged},
+        {"/v/a\xe2\x80\xa8" + forged, "/v/a\\u2028" + forged},
+        {"/v/a\xe2\x80\xa9" + forged, "/v/a\\u2029" + forged},
+        {"…\xe2\x80\xa7 \xe2\x80\xaa \xc2\x84 \xc2\xa0 ü stay", "…\xe2\x80\xa7 \xe2\x80\xaa \xc2\x84 \xc2\xa0 ü stay"},
     };
     MemoryFileSystem files;
     files.AddFolder("/prog");
