@@ -148,6 +148,15 @@ const std::map<std::string, std::string>& FixtureRecipes() {
                        "-metadata creation_time=2021-03-04T05:06:07Z -metadata 'album=An Album' "
                        "-metadata 'album_artist=Various' -metadata date=2021 -metadata genre=Rock "
                        "-metadata track=3/9 -metadata 'comment=Filmed live'"},
+        // Ogg Vorbis keeps its comments on the stream, the file has none; a Matroska file with a
+        // title of its own and, on its audio stream, another title and an artist in capitals.
+        {"tagged.ogg", "-f lavfi -i sine=frequency=440:duration=2 -c:a libvorbis -metadata 'title=Über Title' "
+                       "-metadata 'artist=The Artist' -metadata 'album=An Album' -metadata ALBUMARTIST=Various "
+                       "-metadata date=2021 -metadata genre=Rock -metadata TRACKNUMBER=3/9 "
+                       "-metadata 'DESCRIPTION=Filmed live'"},
+        {"tagged.mkv", "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 -f lavfi -i sine=duration=2 "
+                       "-c:v mpeg4 -c:a aac -metadata 'title=File Title' -metadata:s:a:0 'title=Stream Title' "
+                       "-metadata:s:a:0 'ARTIST=Stream Artist'"},
         {"long.avi",
          "-f lavfi -i testsrc=size=640x480:rate=30:duration=30 -f lavfi -i aevalsrc='" + tone + "|" + tone +
              ":s=44100:d=30' -c:v mpeg4 -q:v 4 -c:a libmp3lame -b:a 128k"},
@@ -260,7 +269,7 @@ std::string Fixture(const std::string& name) {
         static const std::map<std::string, std::string> muxers = {
             {"avi", "avi"}, {"mp4", "mp4"}, {"mov", "mov"}, {"flv", "flv"}, {"wmv", "asf"},
             {"3gp", "3gp"}, {"rm", "rm"},   {"rmvb", "rm"}, {"wav", "wav"}, {"mp3", "mp3"},
-            {"mpg", "mpeg"}, {"mkv", "matroska"}};
+            {"mpg", "mpeg"}, {"mkv", "matroska"}, {"ogg", "ogg"}};
         const std::string ext = name.substr(name.rfind('.') + 1);
         // "{other.ext}" in a recipe: another fixture this one is made from.
         std::string arguments = recipe->second;

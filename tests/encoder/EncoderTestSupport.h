@@ -37,6 +37,9 @@ std::string Fixture(const std::string& name);
 //   offset.mpg   MPEG-1 25 fps + MP2 in a program stream, lasts 2.194 s, video a little late
 //   tagged.mp4   clip16x9.mp4 with title, artist, creation_time, album, album_artist, date, genre,
 //                track and comment
+//   tagged.ogg   Vorbis, 2 s, the same tags (but creation_time) as comments of its stream only
+//   tagged.mkv   160x120 + AAC, 2 s: the file's title "File Title"; on the audio stream the title
+//                "Stream Title" and ARTIST "Stream Artist"
 //   noise.bin    random bytes;  empty.avi  zero bytes
 // Streams whose audio changes on the way (pieces joined byte for byte), a 440 Hz tone throughout:
 //   rate.mp3     mono MP3 at 44100, 11025, 44100 Hz: 2 + 1.5 + 2 s
