@@ -12,6 +12,11 @@
 
 namespace kestrava::encoder {
 
+// The limiter after a gain above 1: sound under its ceiling passes unchanged, louder sound is
+// held under it, between samples too, with room for the encoder's own overshoot (the decoded
+// output stays at or under -0.5 dBFS true peak at 128 kbps and above).
+std::string LimiterDescription(int sampleRate, AVCodecID codec);
+
 class AudioFilter {
 public:
     // lengthMicros: the window's length (kNoLimit for the whole source); gain: 1 for unchanged.

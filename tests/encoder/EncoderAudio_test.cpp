@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 using namespace encoder_test;
 
@@ -62,6 +64,61 @@ TEST(EncoderAudio, LoudSourceAtFiveHundredIsLimitedNotWrapped) {
         EXPECT_GT(level.rms, 0.5) << type;  // loud, not muted
         // A wrapped sample flips sign: the 440 Hz tone keeps its 880 zero crossings a second.
         EXPECT_NEAR(level.crossingsPerSecond, 880, 880 * 0.03) << type;
+    }
+}
+
+// The true peak of the decoded audio in dBFS, by the ffmpeg program's EBU R 128 meter (4x
+// oversampled).
+double TruePeakDb(const std::string& path) {
+    const std::string command = "ffmpeg -nostdin -hide_banner -i '" + path + "' -af ebur128=peak=true -f null - 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return 99;
+    std::string text;
+    char buffer[4096];
+    while (const size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        text.append(buffer, n);
+    ::pclose(pipe);
+    const size_t section = text.rfind("True peak:");
+    const size_t peak = section == std::string::npos ? section : text.find("Peak:", section);
+    return peak == std::string::npos ? 99 : std::strtod(text.c_str() + peak + 5, nullptr);
+}
+
+// A loud source turned up is held under full scale after encoding, between samples too: the
+// encoder's own overshoot does not lift the decoded output above -0.5 dBFS true peak (at the
+// bitrates of the normal and better qualities).
+TEST(EncoderAudio, LoudSourcesTurnedUpStayUnderFullScaleAfterEncoding) {
+    struct Case {
+        const char* source;
+        const char* volume;
+    };
+    const Case cases[] = {{"loud.wav", " -vol 500"}, {"loudmusic.wav", " -vol 125"}, {"loudmusic.wav", " -vol 500"}};
+    for (const Case& c : cases)
+        for (const int type : {3, 4})
+            for (const char* kbps : {" -ab 128", " -ab 224"}) {
+                SCOPED_TRACE(std::string(c.source) + " type " + std::to_string(type) + kbps + c.volume);
+                TempDir dir;
+                const std::string out = dir / (type == 3 ? "out.m4a" : "out.mp3");
+                Fragments f = FragmentsForType(type);
+                f.audioBitrate = kbps;
+                f.volume = c.volume;
+                const RunResult r = RunCommandLine(BuildCommandLine(kFavc, Fixture(c.source), f, out));
+                ASSERT_EQ(r.exitCode, 0) << r.output;
+                const double peak = TruePeakDb(out);
+                EXPECT_LE(peak, -0.5);
+                EXPECT_GT(peak, -4.0);  // loud, not turned down as a whole
+            }
+}
+
+// Sound that stays well under full scale when turned up passes the limiter untouched: 200 %
+// gives exactly twice the level of 100 % through the same encoder.
+TEST(EncoderAudio, TurnedUpSoundUnderFullScaleKeepsItsExactLevel) {
+    for (const int type : {3, 4}) {
+        const AudioLevel once = ConvertAndMeasure(Fixture("audio.wav"), type, " -vol 100");
+        const AudioLevel twice = ConvertAndMeasure(Fixture("audio.wav"), type, " -vol 200");
+        EXPECT_NEAR(20 * std::log10(twice.rms / once.rms), 6.02, 0.05) << type;
+        EXPECT_NEAR(twice.peak / once.peak, 2.0, 0.02) << type;
+        EXPECT_NEAR(twice.crossingsPerSecond, once.crossingsPerSecond, 1) << type;
     }
 }
 
