@@ -74,19 +74,31 @@ std::string AudioFilter::Description() const {
     else
         std::snprintf(piece, sizeof piece, "atrim=start_pts=0,");
     d += piece;
+    const bool downmix = layout_.nb_channels > 2 && encoder_->ch_layout.nb_channels < layout_.nb_channels;
     // Mono to stereo at unity on both sides (the resampler would lower it by 3 dB).
     if (layout_.nb_channels == 1 && encoder_->ch_layout.nb_channels == 2)
         d += "pan=stereo|c0=c0|c1=c0,";
     else if (layout_.nb_channels == 2 && encoder_->ch_layout.nb_channels == 1)
         d += "pan=mono|c0=0.5*c0+0.5*c1,";
-    std::snprintf(piece, sizeof piece, "aresample=%d:rematrix_maxval=1.0,aformat=sample_fmts=fltp:channel_layouts=%s,",
-                  encoder_->sample_rate, outLayout);
+    if (downmix) {
+        // Surround to fewer channels at the standard levels (centre and surrounds at -3 dB, no
+        // LFE), in floating point and not scaled down as a whole (that cost 7.6 dB from 5.1);
+        // the limiter below keeps the sum under full scale.
+        std::snprintf(piece, sizeof piece,
+                      "aresample=%d:internal_sample_fmt=fltp:rematrix_maxval=0,aformat=sample_fmts=fltp:"
+                      "channel_layouts=%s,",
+                      encoder_->sample_rate, outLayout);
+    } else {
+        std::snprintf(piece, sizeof piece,
+                      "aresample=%d:rematrix_maxval=1.0,aformat=sample_fmts=fltp:channel_layouts=%s,",
+                      encoder_->sample_rate, outLayout);
+    }
     d += piece;
     if (std::fabs(gain_ - 1.0) > 1e-9) {
         std::snprintf(piece, sizeof piece, "volume=%.6f:precision=float,", gain_);
         d += piece;
     }
-    if (gain_ > 1.0 + 1e-9) {
+    if (gain_ > 1.0 + 1e-9 || downmix) {
         // The AAC encoder's first frames overshoot most on sound that starts at full level (a
         // window cut out of a loud passage): the window's first 50 ms fade in.
         d += "afade=t=in:st=0:d=0.05:curve=qsin,";

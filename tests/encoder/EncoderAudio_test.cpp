@@ -67,22 +67,33 @@ TEST(EncoderAudio, LoudSourceAtFiveHundredIsLimitedNotWrapped) {
     }
 }
 
-// The true peak of the decoded audio in dBFS, by the ffmpeg program's EBU R 128 meter (4x
-// oversampled).
-double TruePeakDb(const std::string& path) {
+// The ffmpeg program's EBU R 128 meter over the decoded audio of a file: its integrated loudness
+// (LUFS) and its true peak (dBFS, 4x oversampled); 99 where it tells none.
+struct Loudness {
+    double integrated = 99;
+    double truePeak = 99;
+};
+Loudness MeasureLoudness(const std::string& path) {
     const std::string command = "ffmpeg -nostdin -hide_banner -i '" + path + "' -af ebur128=peak=true -f null - 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
-        return 99;
+        return {};
     std::string text;
     char buffer[4096];
     while (const size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
         text.append(buffer, n);
     ::pclose(pipe);
-    const size_t section = text.rfind("True peak:");
-    const size_t peak = section == std::string::npos ? section : text.find("Peak:", section);
-    return peak == std::string::npos ? 99 : std::strtod(text.c_str() + peak + 5, nullptr);
+    Loudness l;
+    const size_t summary = text.rfind("Integrated loudness:");
+    if (summary == std::string::npos)
+        return l;
+    if (const size_t i = text.find("I:", summary); i != std::string::npos)
+        l.integrated = std::strtod(text.c_str() + i + 2, nullptr);
+    if (const size_t peak = text.find("Peak:", text.find("True peak:", summary)); peak != std::string::npos)
+        l.truePeak = std::strtod(text.c_str() + peak + 5, nullptr);
+    return l;
 }
+double TruePeakDb(const std::string& path) { return MeasureLoudness(path).truePeak; }
 
 // A loud source turned up is held under full scale after encoding, between samples too: the
 // encoder's own overshoot does not lift the decoded output above -0.5 dBFS true peak (at the
@@ -92,7 +103,11 @@ TEST(EncoderAudio, LoudSourcesTurnedUpStayUnderFullScaleAfterEncoding) {
         const char* source;
         const char* volume;
     };
-    const Case cases[] = {{"loud.wav", " -vol 500"}, {"loudmusic.wav", " -vol 125"}, {"loudmusic.wav", " -vol 500"}};
+    const Case cases[] = {{"loud.wav", " -vol 500"},
+                          {"loudmusic.wav", " -vol 125"},
+                          {"loudmusic.wav", " -vol 500"},
+                          // Downmixed, five loud channels add up far beyond full scale.
+                          {"loudsurround.wav", " -vol 100"}};
     for (const Case& c : cases)
         for (const int type : {3, 4})
             for (const char* kbps : {" -ab 128", " -ab 224"}) {
@@ -152,6 +167,25 @@ TEST(EncoderAudio, SurroundDownmixedToStereo) {
         const MediaFacts m = Probe(out);
         EXPECT_EQ(m.audio.channels, 2);
         EXPECT_LE(MeasureAudio(out).peak, 1.02);
+    }
+}
+
+// 5.1 to stereo at the standard levels (centre and surrounds at -3 dB): as loud as the ffmpeg
+// program's own downmix.
+TEST(EncoderAudio, SurroundDownmixedAsLoudAsTheFfmpegProgramsDownmix) {
+    TempDir dir;
+    const std::string reference = dir / "reference.wav";
+    const std::string command = "ffmpeg -nostdin -v error -y -i '" + Fixture("surround.wav") +
+                                "' -ac 2 -c:a pcm_f32le '" + reference + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const double expected = MeasureLoudness(reference).integrated;
+    ASSERT_LT(expected, 0);
+    for (int type : {3, 4}) {
+        const std::string out = dir / (type == 3 ? "out.m4a" : "out.mp3");
+        Fragments f = FragmentsForType(type);
+        const RunResult r = RunCommandLine(BuildCommandLine(kFavc, Fixture("surround.wav"), f, out));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NEAR(MeasureLoudness(out).integrated, expected, 1.0) << type;
     }
 }
 

@@ -116,6 +116,9 @@ const std::map<std::string, std::string>& FixtureRecipes() {
         {"loudmusic.wav", "-f lavfi -i aevalsrc='0.5*sin(2*PI*110*t)+0.3*sin(2*PI*3000*t)+0.2*(random(0)*2-1)|"
                           "0.5*sin(2*PI*110*t+1)+0.3*sin(2*PI*3000*t+2)+0.2*(random(1)*2-1):s=44100:d=3' "
                           "-c:a pcm_s16le"},
+        {"loudsurround.wav",
+         "-f lavfi -i aevalsrc='0.89*sin(2*PI*440*t)|0.89*sin(2*PI*440*t)|0.89*sin(2*PI*440*t)|0|"
+         "0.89*sin(2*PI*440*t)|0.89*sin(2*PI*440*t):s=48000:d=3:c=5.1' -c:a pcm_s16le"},
         {"long.mp3", "-f lavfi -i aevalsrc='" + tone + "|" + tone + ":s=44100:d=300' -c:a libmp3lame -b:a 128k"},
         {"video.avi", "-f lavfi -i testsrc=size=320x240:rate=25:duration=4 -c:v mpeg4 -q:v 3"},
         {"minute.avi",

@@ -25,7 +25,8 @@ std::string Fixture(const std::string& name);
 //   clip.mov clip.flv clip.wmv clip.3gp        4 s each, with audio
 //   clip.rm      rv10 + ra_144 mono 8 kHz, 4 s;   clip.rmvb rv20 + ac3 stereo, 4 s
 //   audio.wav    stereo 44.1 kHz sine at -12 dBFS, 4 s;  mono.wav 1 channel;  surround.wav 5.1
-//   loudmusic.wav  stereo tones and noise peaking at 0 dBFS, 3 s
+//   loudmusic.wav  stereo tones and noise peaking at 0 dBFS, 3 s;  loudsurround.wav  surround.wav's
+//                tone at -1 dBFS in its five full channels
 //   loud.wav     stereo sine at -1 dBFS, 3 s;  video.avi  video only, 4 s
 //   minute.avi   320x240 30 fps busy picture + audio, 60 s (for the bitrate check)
 //   long.avi     640x480 30 fps, 30 s (for stopping mid-run);  long.mp3  stereo, 300 s
