@@ -537,7 +537,7 @@ void TFrmMainForm::btnOpenFileClick() {
     const std::string initDir = TUserSettings(env.AppPath, *env.Fs).ReadInitDir(env.HomeFolder);
     QtOpenFileDialog systemDialog;
     IOpenFileDialog& dialog = env.OpenDialog != nullptr ? *env.OpenDialog : systemDialog;
-    const std::vector<std::string> chosen = dialog.Execute(this, kSourceFileFilter, initDir);
+    const std::vector<std::string> chosen = dialog.Execute(this, SourceFileFilter(), initDir);
     if (!chosen.empty()) dialogFileName_ = chosen.front();
 
     TFrmInitFileForm& busy = program_.FrmInitFileForm();

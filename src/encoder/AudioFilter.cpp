@@ -7,6 +7,19 @@
 
 namespace kestrava::encoder {
 
+std::string LimiterDescription(int sampleRate, AVCodecID codec) {
+    // A look-ahead limiter with its delay compensated and no automatic level change, run at four
+    // times the rate so that it also holds the peaks between samples. Its ceiling leaves room for
+    // the encoder: a lossy coder's noise lifts the decoded peaks of a limited signal, the AAC
+    // encoder's by up to about 2.5 dB, LAME's by about 1.5 dB (at 128 kbps and above).
+    const double ceiling = codec == AV_CODEC_ID_AAC ? 0.71 : 0.79;  // -3 dBFS, -2 dBFS
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "aresample=%d,alimiter=limit=%.2f:level=false:attack=5:release=50:latency=true,aresample=%d",
+                  sampleRate * 4, ceiling, sampleRate);
+    return text;
+}
+
 void AudioFilter::Push(AVFrame* input, const FilterGraph::Sink& sink) {
     if (graph_.Built() && (input->sample_rate != rate_ || input->format != format_ ||
                            av_channel_layout_compare(&input->ch_layout, &layout_) != 0)) {
@@ -61,22 +74,35 @@ std::string AudioFilter::Description() const {
     else
         std::snprintf(piece, sizeof piece, "atrim=start_pts=0,");
     d += piece;
+    const bool downmix = layout_.nb_channels > 2 && encoder_->ch_layout.nb_channels < layout_.nb_channels;
     // Mono to stereo at unity on both sides (the resampler would lower it by 3 dB).
     if (layout_.nb_channels == 1 && encoder_->ch_layout.nb_channels == 2)
         d += "pan=stereo|c0=c0|c1=c0,";
     else if (layout_.nb_channels == 2 && encoder_->ch_layout.nb_channels == 1)
         d += "pan=mono|c0=0.5*c0+0.5*c1,";
-    std::snprintf(piece, sizeof piece, "aresample=%d:rematrix_maxval=1.0,aformat=sample_fmts=fltp:channel_layouts=%s,",
-                  encoder_->sample_rate, outLayout);
+    if (downmix) {
+        // Surround to fewer channels at the standard levels (centre and surrounds at -3 dB, no
+        // LFE), in floating point and not scaled down as a whole (that cost 7.6 dB from 5.1);
+        // the limiter below keeps the sum under full scale.
+        std::snprintf(piece, sizeof piece,
+                      "aresample=%d:internal_sample_fmt=fltp:rematrix_maxval=0,aformat=sample_fmts=fltp:"
+                      "channel_layouts=%s,",
+                      encoder_->sample_rate, outLayout);
+    } else {
+        std::snprintf(piece, sizeof piece,
+                      "aresample=%d:rematrix_maxval=1.0,aformat=sample_fmts=fltp:channel_layouts=%s,",
+                      encoder_->sample_rate, outLayout);
+    }
     d += piece;
     if (std::fabs(gain_ - 1.0) > 1e-9) {
         std::snprintf(piece, sizeof piece, "volume=%.6f:precision=float,", gain_);
         d += piece;
     }
-    if (gain_ > 1.0 + 1e-9) {
-        // A loud source turned up must not clip hard: a look-ahead limiter just under full
-        // scale, with its delay compensated, and no automatic level change.
-        d += "alimiter=limit=0.98:level=false:attack=5:release=50:latency=true,";
+    if (gain_ > 1.0 + 1e-9 || downmix) {
+        // The AAC encoder's first frames overshoot most on sound that starts at full level (a
+        // window cut out of a loud passage): the window's first 50 ms fade in.
+        d += "afade=t=in:st=0:d=0.05:curve=qsin,";
+        d += LimiterDescription(encoder_->sample_rate, encoder_->codec_id) + ",";
     }
     std::snprintf(piece, sizeof piece, "aformat=sample_fmts=%s:sample_rates=%d:channel_layouts=%s", outFormat,
                   encoder_->sample_rate, outLayout);

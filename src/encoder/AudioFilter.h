@@ -1,7 +1,8 @@
 #pragma once
 
-// The audio filter: the converted window's samples only, channel mix, resampling, volume with a
-// limiter, the encoder's sample format and (for encoders that take fixed frames) its frame size.
+// The audio filter: the converted window's samples only, channel mix (surround downmixed at the
+// standard levels), resampling, volume with a limiter, the encoder's sample format and (for
+// encoders that take fixed frames) its frame size.
 // A change of the decoded format (sample rate, sample format, channel layout) flushes the old
 // graph and builds a new one; the frames after it follow on from those before.
 
@@ -11,6 +12,11 @@
 #include <cstdint>
 
 namespace kestrava::encoder {
+
+// The limiter after a gain above 1 or a downmix of surround: sound under its ceiling passes
+// unchanged, louder sound is held under it, between samples too, with room for the encoder's own
+// overshoot (the decoded output stays at or under -0.5 dBFS true peak at 128 kbps and above).
+std::string LimiterDescription(int sampleRate, AVCodecID codec);
 
 class AudioFilter {
 public:

@@ -43,14 +43,22 @@ OutputFileGuard::~OutputFileGuard() {
         ::unlink(path_.c_str());
 }
 
-void CarryTags(const AVDictionary* sourceTags, AVFormatContext* oc) {
+void CarryTags(const AVDictionary* sourceTags, const AVDictionary* audioTags, AVFormatContext* oc) {
     const std::string muxer = oc->oformat->name;
     if (muxer != "mp4" && muxer != "mov" && muxer != "ipod" && muxer != "mp3")
         return;
+    const auto filled = [](const AVDictionary* tags, const char* key) -> const AVDictionaryEntry* {
+        const AVDictionaryEntry* tag = av_dict_get(tags, key, nullptr, 0);  // any letter case
+        return tag && *tag->value ? tag : nullptr;
+    };
     for (const char* key :
-         {"title", "artist", "album", "album_artist", "date", "creation_time", "genre", "track", "comment"})
-        if (const AVDictionaryEntry* tag = av_dict_get(sourceTags, key, nullptr, 0); tag && *tag->value)
+         {"title", "artist", "album", "album_artist", "date", "creation_time", "genre", "track", "comment"}) {
+        const AVDictionaryEntry* tag = filled(sourceTags, key);
+        if (!tag)
+            tag = filled(audioTags, key);
+        if (tag)
             Check(av_dict_set(&oc->metadata, key, tag->value, 0), "cannot set the output's tags");
+    }
 }
 
 void WriteHeader(OutputContext& oc, const OutputPlan& plan) {

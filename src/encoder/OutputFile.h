@@ -29,10 +29,13 @@ private:
     bool armed_ = false;
 };
 
-// The source's global tags that the output container holds in tags of its own (MP4, MOV and
-// M4A atoms, MP3's ID3v2): title, artist, album, album_artist, date, creation_time, genre,
-// track, comment. Nothing else (no rotation, chapters or the source's encoder).
-void CarryTags(const AVDictionary* sourceTags, AVFormatContext* oc);
+// The source's tags that the output container holds in tags of its own (MP4, MOV and M4A atoms,
+// MP3's ID3v2): title, artist, album, album_artist, date, creation_time, genre, track, comment.
+// Each is taken from the file's global tags, or, where the file has none of that name, from its
+// audio stream's (Ogg, FLAC in Ogg and Opus keep their comments on the stream); keys in any
+// letter case. Nothing else (no rotation, chapters or the source's encoder). The MOV muxer writes
+// no album_artist and no track: a MOV output holds the other seven.
+void CarryTags(const AVDictionary* sourceTags, const AVDictionary* audioTags, AVFormatContext* oc);
 
 // Creates the file and writes the container's header (with the plan's muxer options).
 void WriteHeader(OutputContext& oc, const OutputPlan& plan);

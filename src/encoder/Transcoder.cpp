@@ -30,7 +30,7 @@ TranscodeOutcome Transcode(const TranscodeJob& job) {
     // Output: the encoders, their streams, and the file's header.
     OutputContext oc;
     oc.Allocate(plan.muxer, "file:" + o.output);
-    CarryTags(source.context->metadata, oc.get());
+    CarryTags(source.context->metadata, source.audio ? source.audio->metadata : nullptr, oc.get());
     VideoSettings video;
     EncodedStream videoOut;
     if (input.video) {

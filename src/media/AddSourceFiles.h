@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "media/MediaProbe.h"
+#include "media/SourceTypes.h"
 #include "media/SourceList.h"
 #include "storage/FileSystem.h"
 #include "storage/MessageBoxes.h"
@@ -14,12 +15,6 @@
 inline constexpr const char* kReadErrorEmptyList = "Files reading error! Please check your files.";
 inline constexpr const char* kReadErrorWithRows =
     "Files reading error! Please check your files or install a new codec.";
-
-// The extension of the name part, from its last dot on (dot included; "" without a dot).
-std::string FileExtension(const std::string& name);
-
-// True when the lower-cased extension is one of the fifteen accepted media types.
-bool IsAcceptedSourceType(const std::string& name);
 
 // The names in order, each later exact repeat (letter case included) left out.
 std::vector<std::string> RemoveDuplicateNames(const std::vector<std::string>& names);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTimer>
@@ -14,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +30,8 @@
 #include "fakes/PipeOpenWatch.h"
 #include "fakes/TempFolder.h"
 #include "media/AddSourceFiles.h"
+#include "conversion/BatchConversion.h"
+#include "platform/AvMediaExaminer.h"
 #include "storage/UserSettings.h"
 
 namespace {
@@ -92,11 +98,22 @@ TEST_F(AppAddFiles, TheOpenDialogAddsTheChosenFilesOnceThroughTheBusyWindow) {
     test.Main().btnOpenFile->click();
 
     ASSERT_EQ(test.openDialog.Showings.size(), 1u);
+    // The classic nine entries, "Supported Files" also listing the further types, then an entry
+    // for each group of those.
     EXPECT_EQ(test.openDialog.Showings[0].filter,
               "Supported Files|*.3gp;*.mp4;*.m4v;*.mpeg;*.mpg;*.avi;*.asf;*.mov;*.wmv;*.flv;*.swf;"
-              "*.rm;*.rmvb;|3GP Files (*.3gp)|*.3gp|AVI Files (*.avi)|*.avi|ASF Files (*.asf)|*.asf|"
+              "*.rm;*.rmvb;*.3g2;*.vob;*.mkv;*.mka;*.webm;*.ogg;*.ogv;*.oga;*.opus;*.spx;*.ts;*.m2ts;*.mts;"
+              "*.m2t;*.divx;*.f4v;*.qt;*.dv;*.mp3;*.wav;*.flac;*.m4a;*.m4b;*.aac;*.wma;*.ac3;*.aif;*.aiff;"
+              "*.au;*.caf;*.mp2;*.wv;|3GP Files (*.3gp)|*.3gp|AVI Files (*.avi)|*.avi|ASF Files (*.asf)|*.asf|"
               "MOV Files (*.mov)|*.mov|WMV Files (*.wmv)|*.wmv|MP4 File (*.mp4,*.m4v)|*.mp4;*.m4v|"
-              "MPEG Files (*.mpeg,*.mpg)|*.mpeg;*.mpg;|RM Files (*.rm,*.rmvb)|*.rm;*.rmvb;");
+              "MPEG Files (*.mpeg,*.mpg)|*.mpeg;*.mpg;|RM Files (*.rm,*.rmvb)|*.rm;*.rmvb;"
+              "|3G2 Files (*.3g2)|*.3g2;|VOB Files (*.vob)|*.vob;|MKV Files (*.mkv,*.mka)|*.mkv;*.mka;"
+              "|WebM Files (*.webm)|*.webm;|Ogg Files (*.ogg,*.ogv,*.oga,*.opus,*.spx)|*.ogg;*.ogv;*.oga;*.opus;*.spx;"
+              "|MPEG-TS Files (*.ts,*.m2ts,*.mts,*.m2t)|*.ts;*.m2ts;*.mts;*.m2t;"
+              "|Other Video Files (*.divx,*.f4v,*.qt,*.dv)|*.divx;*.f4v;*.qt;*.dv;|MP3 Files (*.mp3)|*.mp3;"
+              "|WAV Files (*.wav)|*.wav;|FLAC Files (*.flac)|*.flac;|M4A Files (*.m4a,*.m4b)|*.m4a;*.m4b;"
+              "|AAC Files (*.aac)|*.aac;|WMA Files (*.wma)|*.wma;"
+              "|Other Audio Files (*.ac3,*.aif,*.aiff,*.au,*.caf,*.mp2,*.wv)|*.ac3;*.aif;*.aiff;*.au;*.caf;*.mp2;*.wv;");
     // Nothing stored yet: the dialog starts in the home folder.
     EXPECT_EQ(test.openDialog.Showings[0].initialDir, test.program->Env().HomeFolder);
     EXPECT_TRUE(busyShown);
@@ -294,6 +311,149 @@ TEST_F(AppAddFiles, APlaylistNamingAPipeIsRefusedWithoutWaiting) {
     EXPECT_EQ(Names(), std::vector<std::string>{Clip("clip-a.mp4")});
     ASSERT_EQ(test.boxes.Shown.size(), 1u);
     EXPECT_EQ(test.boxes.Shown[0].text, "Files reading error! Please check your files.");
+}
+
+// The containers people have today, beyond the fifteen classic types: each made by the ffmpeg
+// program, added to the real window through the open dialog (chosen or typed) or by a drop, and
+// converted by the real encoder from the window. A file of such a type that holds no media is
+// still refused by the probe.
+class AppAddFurtherTypes : public ::testing::Test {
+protected:
+    struct Type {
+        const char* name;     // the file's name, its extension the type
+        bool video;           // whether it holds a picture as well as sound
+    };
+    static const std::vector<Type>& Types() {
+        static const std::vector<Type> types = {
+            {"t-3g2.3g2", true},    {"t-vob.vob", true},    {"t-mkv.mkv", true},   {"t-mka.mka", false},
+            {"t-webm.webm", true},  {"t-ogg.ogg", false},   {"t-ogv.ogv", true},   {"t-oga.oga", false},
+            {"t-opus.opus", false}, {"t-spx.spx", false},   {"t-ts.ts", true},     {"t-m2ts.m2ts", true},
+            {"t-mts.mts", true},    {"t-m2t.m2t", true},    {"t-divx.divx", true}, {"t-f4v.f4v", true},
+            {"t-qt.qt", true},      {"t-dv.dv", true},      {"t-mp3.mp3", false},  {"t-wav.wav", false},
+            {"t-flac.flac", false}, {"t-m4a.m4a", false},   {"t-m4b.m4b", false},  {"t-aac.aac", false},
+            {"t-wma.wma", false},   {"t-ac3.ac3", false},   {"t-aif.aif", false},  {"t-aiff.aiff", false},
+            {"t-au.au", false},     {"t-caf.caf", false},   {"t-mp2.mp2", false},  {"T-WV.WV", false},
+        };
+        return types;
+    }
+
+    static void SetUpTestSuite() {
+        clips = new TempFolder;
+        // All of them in one run of the ffmpeg program, from a 2 s picture and tone.
+        const std::string v = " -c:v mpeg4 -pix_fmt yuv420p", x = " -c:v libx264 -preset ultrafast -pix_fmt yuv420p";
+        const std::map<std::string, std::string> options = {
+            {"t-3g2.3g2", v + " -c:a aac -ac 1 -ar 22050"},
+            {"t-vob.vob", " -f vob -c:v mpeg2video -c:a mp2"},
+            {"t-mkv.mkv", x + " -c:a aac"},
+            {"t-mka.mka", " -vn -c:a flac"},
+            {"t-webm.webm", " -c:v libvpx -deadline realtime -cpu-used 8 -b:v 200k -c:a libopus"},
+            {"t-ogg.ogg", " -vn -c:a libvorbis"},
+            {"t-ogv.ogv", " -c:v libtheora -c:a libvorbis"},
+            {"t-oga.oga", " -vn -c:a flac"},
+            {"t-opus.opus", " -vn -c:a libopus"},
+            {"t-spx.spx", " -vn -c:a libspeex -ar 16000 -ac 1"},
+            {"t-ts.ts", x + " -c:a aac"},
+            {"t-m2ts.m2ts", x + " -c:a ac3"},
+            {"t-mts.mts", x + " -c:a ac3"},
+            {"t-m2t.m2t", " -c:v mpeg2video -c:a mp2"},
+            {"t-divx.divx", " -f avi" + v + " -c:a libmp3lame"},
+            {"t-f4v.f4v", x + " -c:a aac"},
+            {"t-qt.qt", " -f mov" + v + " -c:a pcm_s16be"},
+            {"t-dv.dv", " -f dv -c:v dvvideo -s 720x576 -pix_fmt yuv420p -c:a pcm_s16le -ar 48000 -ac 2"},
+            {"t-mp3.mp3", " -vn -c:a libmp3lame"},
+            {"t-wav.wav", " -vn"},
+            {"t-flac.flac", " -vn"},
+            {"t-m4a.m4a", " -vn -c:a aac"},
+            {"t-m4b.m4b", " -vn -f ipod -c:a aac"},
+            {"t-aac.aac", " -vn -c:a aac"},
+            {"t-wma.wma", " -vn -f asf -c:a wmav2"},
+            {"t-ac3.ac3", " -vn"},
+            {"t-aif.aif", " -vn"},
+            {"t-aiff.aiff", " -vn"},
+            {"t-au.au", " -vn"},
+            {"t-caf.caf", " -vn -c:a alac"},
+            {"t-mp2.mp2", " -vn"},
+            {"T-WV.WV", " -vn -f wv"},
+        };
+        std::string command =
+            "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=duration=2:size=160x120:rate=25 "
+            "-f lavfi -i sine=frequency=440:duration=2";
+        for (const Type& type : Types()) command += options.at(type.name) + " '" + (*clips / type.name) + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        TempFolder::Write(*clips / "notes.mkv", "no media in here");
+    }
+    static void TearDownTestSuite() {
+        delete clips;
+        clips = nullptr;
+    }
+
+    static TempFolder* clips;
+    TestProgramFolder folder;
+    TestProgram test{folder, "", folder.InstallEncoders()};
+    TempFolder out;
+};
+
+TempFolder* AppAddFurtherTypes::clips = nullptr;
+
+TEST_F(AppAddFurtherTypes, EachIsListedFromTheDialogOrADropAndConverts) {
+    ASSERT_TRUE(test.Start());
+    TFrmMainForm& main = test.Main();
+    TSourceGrid& grid = main.dxTreeSourceFileInfo();
+    // The first half through the dialog, the rest dropped; the text file among them.
+    std::vector<std::string> chosen, dropped, expected;
+    for (std::size_t i = 0; i < Types().size(); ++i) {
+        const std::string path = *clips / Types()[i].name;
+        (i < Types().size() / 2 ? chosen : dropped).push_back(path);
+        expected.push_back(path);
+    }
+    dropped.insert(dropped.begin() + 3, *clips / "notes.mkv");
+    test.openDialog.Answers.push_back(chosen);
+    main.btnOpenFile->click();
+    QList<QUrl> urls;
+    for (const std::string& name : dropped) urls << QUrl::fromLocalFile(QString::fromStdString(name));
+    QMimeData mime;
+    mime.setUrls(urls);
+    QDropEvent drop(QPointF(300, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject&>(main).event(&drop);
+
+    std::vector<std::string> listed;
+    for (int row = 0; row < grid.RowCount(); ++row) {
+        listed.push_back(grid.Cell(row, colFileName));
+        EXPECT_EQ(grid.Cell(row, colDuration), "00:00:02") << listed.back();
+    }
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(test.boxes.Texts(),
+              std::vector<std::string>{"Files reading error! Please check your files or install a new codec."});
+    test.boxes.Shown.clear();
+
+    // The whole list in one batch, to MP4 (the first output type).
+    main.edtOutputFolder->setText(QString::fromStdString(out.Path().string()));
+    UserPicks(*main.cbbOutputFiletype, 0);
+    main.btnConvert->click();
+    QElapsedTimer clock;
+    clock.start();
+    while (test.program->Batch() == nullptr || test.program->Batch()->Running()) {
+        ASSERT_LT(clock.elapsed(), 120000) << "the batch did not end";
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_TRUE(test.boxes.Shown.empty()) << test.boxes.Texts().front();
+    std::string decodeAll = "ffmpeg -nostdin -v error -xerror";
+    std::string maps;
+    int index = 0;
+    for (const Type& type : Types()) {
+        SCOPED_TRACE(type.name);
+        const std::string output =
+            (out.Path() / std::filesystem::path(type.name).replace_extension(".mp4")).string();
+        const TMediaFacts facts = AvMediaExaminer().Examine(output);
+        ASSERT_TRUE(facts.Opened);
+        EXPECT_EQ(facts.HasVideo, type.video);
+        EXPECT_TRUE(facts.HasAudio);
+        EXPECT_NEAR(facts.Seconds, 2.0, 0.15);
+        decodeAll += " -i '" + output + "'";
+        maps += " -map " + std::to_string(index++);
+    }
+    // Every stream of every output decodes without an error, in one run of the ffmpeg program.
+    EXPECT_EQ(std::system((decodeAll + maps + " -f null - 2>/dev/null").c_str()), 0) << decodeAll;
 }
 
 }  // namespace

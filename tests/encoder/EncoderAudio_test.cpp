@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 using namespace encoder_test;
 
@@ -65,6 +67,76 @@ TEST(EncoderAudio, LoudSourceAtFiveHundredIsLimitedNotWrapped) {
     }
 }
 
+// The ffmpeg program's EBU R 128 meter over the decoded audio of a file: its integrated loudness
+// (LUFS) and its true peak (dBFS, 4x oversampled); 99 where it tells none.
+struct Loudness {
+    double integrated = 99;
+    double truePeak = 99;
+};
+Loudness MeasureLoudness(const std::string& path) {
+    const std::string command = "ffmpeg -nostdin -hide_banner -i '" + path + "' -af ebur128=peak=true -f null - 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return {};
+    std::string text;
+    char buffer[4096];
+    while (const size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        text.append(buffer, n);
+    ::pclose(pipe);
+    Loudness l;
+    const size_t summary = text.rfind("Integrated loudness:");
+    if (summary == std::string::npos)
+        return l;
+    if (const size_t i = text.find("I:", summary); i != std::string::npos)
+        l.integrated = std::strtod(text.c_str() + i + 2, nullptr);
+    if (const size_t peak = text.find("Peak:", text.find("True peak:", summary)); peak != std::string::npos)
+        l.truePeak = std::strtod(text.c_str() + peak + 5, nullptr);
+    return l;
+}
+double TruePeakDb(const std::string& path) { return MeasureLoudness(path).truePeak; }
+
+// A loud source turned up is held under full scale after encoding, between samples too: the
+// encoder's own overshoot does not lift the decoded output above -0.5 dBFS true peak (at the
+// bitrates of the normal and better qualities).
+TEST(EncoderAudio, LoudSourcesTurnedUpStayUnderFullScaleAfterEncoding) {
+    struct Case {
+        const char* source;
+        const char* volume;
+    };
+    const Case cases[] = {{"loud.wav", " -vol 500"},
+                          {"loudmusic.wav", " -vol 125"},
+                          {"loudmusic.wav", " -vol 500"},
+                          // Downmixed, five loud channels add up far beyond full scale.
+                          {"loudsurround.wav", " -vol 100"}};
+    for (const Case& c : cases)
+        for (const int type : {3, 4})
+            for (const char* kbps : {" -ab 128", " -ab 224"}) {
+                SCOPED_TRACE(std::string(c.source) + " type " + std::to_string(type) + kbps + c.volume);
+                TempDir dir;
+                const std::string out = dir / (type == 3 ? "out.m4a" : "out.mp3");
+                Fragments f = FragmentsForType(type);
+                f.audioBitrate = kbps;
+                f.volume = c.volume;
+                const RunResult r = RunCommandLine(BuildCommandLine(kFavc, Fixture(c.source), f, out));
+                ASSERT_EQ(r.exitCode, 0) << r.output;
+                const double peak = TruePeakDb(out);
+                EXPECT_LE(peak, -0.5);
+                EXPECT_GT(peak, -4.0);  // loud, not turned down as a whole
+            }
+}
+
+// Sound that stays well under full scale when turned up passes the limiter untouched: 200 %
+// gives exactly twice the level of 100 % through the same encoder.
+TEST(EncoderAudio, TurnedUpSoundUnderFullScaleKeepsItsExactLevel) {
+    for (const int type : {3, 4}) {
+        const AudioLevel once = ConvertAndMeasure(Fixture("audio.wav"), type, " -vol 100");
+        const AudioLevel twice = ConvertAndMeasure(Fixture("audio.wav"), type, " -vol 200");
+        EXPECT_NEAR(20 * std::log10(twice.rms / once.rms), 6.02, 0.05) << type;
+        EXPECT_NEAR(twice.peak / once.peak, 2.0, 0.02) << type;
+        EXPECT_NEAR(twice.crossingsPerSecond, once.crossingsPerSecond, 1) << type;
+    }
+}
+
 TEST(EncoderAudio, MonoUpmixedToStereoAtUnity) {
     TempDir dir;
     const std::string out = dir / "out.m4a";
@@ -95,6 +167,25 @@ TEST(EncoderAudio, SurroundDownmixedToStereo) {
         const MediaFacts m = Probe(out);
         EXPECT_EQ(m.audio.channels, 2);
         EXPECT_LE(MeasureAudio(out).peak, 1.02);
+    }
+}
+
+// 5.1 to stereo at the standard levels (centre and surrounds at -3 dB): as loud as the ffmpeg
+// program's own downmix.
+TEST(EncoderAudio, SurroundDownmixedAsLoudAsTheFfmpegProgramsDownmix) {
+    TempDir dir;
+    const std::string reference = dir / "reference.wav";
+    const std::string command = "ffmpeg -nostdin -v error -y -i '" + Fixture("surround.wav") +
+                                "' -ac 2 -c:a pcm_f32le '" + reference + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const double expected = MeasureLoudness(reference).integrated;
+    ASSERT_LT(expected, 0);
+    for (int type : {3, 4}) {
+        const std::string out = dir / (type == 3 ? "out.m4a" : "out.mp3");
+        Fragments f = FragmentsForType(type);
+        const RunResult r = RunCommandLine(BuildCommandLine(kFavc, Fixture("surround.wav"), f, out));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NEAR(MeasureLoudness(out).integrated, expected, 1.0) << type;
     }
 }
 

@@ -112,6 +112,13 @@ const std::map<std::string, std::string>& FixtureRecipes() {
              ":s=48000:d=3:c=5.1' -c:a pcm_s16le"},
         {"loud.wav",
          "-f lavfi -i aevalsrc='0.89*sin(2*PI*440*t)|0.89*sin(2*PI*440*t):s=44100:d=3' -c:a pcm_s16le"},
+        // Music-like sound at full scale: a bass tone, a high tone and noise, its peaks at 0 dBFS.
+        {"loudmusic.wav", "-f lavfi -i aevalsrc='0.5*sin(2*PI*110*t)+0.3*sin(2*PI*3000*t)+0.2*(random(0)*2-1)|"
+                          "0.5*sin(2*PI*110*t+1)+0.3*sin(2*PI*3000*t+2)+0.2*(random(1)*2-1):s=44100:d=3' "
+                          "-c:a pcm_s16le"},
+        {"loudsurround.wav",
+         "-f lavfi -i aevalsrc='0.89*sin(2*PI*440*t)|0.89*sin(2*PI*440*t)|0.89*sin(2*PI*440*t)|0|"
+         "0.89*sin(2*PI*440*t)|0.89*sin(2*PI*440*t):s=48000:d=3:c=5.1' -c:a pcm_s16le"},
         {"long.mp3", "-f lavfi -i aevalsrc='" + tone + "|" + tone + ":s=44100:d=300' -c:a libmp3lame -b:a 128k"},
         {"video.avi", "-f lavfi -i testsrc=size=320x240:rate=25:duration=4 -c:v mpeg4 -q:v 3"},
         {"minute.avi",
@@ -148,6 +155,15 @@ const std::map<std::string, std::string>& FixtureRecipes() {
                        "-metadata creation_time=2021-03-04T05:06:07Z -metadata 'album=An Album' "
                        "-metadata 'album_artist=Various' -metadata date=2021 -metadata genre=Rock "
                        "-metadata track=3/9 -metadata 'comment=Filmed live'"},
+        // Ogg Vorbis keeps its comments on the stream, the file has none; a Matroska file with a
+        // title of its own and, on its audio stream, another title and an artist in capitals.
+        {"tagged.ogg", "-f lavfi -i sine=frequency=440:duration=2 -c:a libvorbis -metadata 'title=Über Title' "
+                       "-metadata 'artist=The Artist' -metadata 'album=An Album' -metadata ALBUMARTIST=Various "
+                       "-metadata date=2021 -metadata genre=Rock -metadata TRACKNUMBER=3/9 "
+                       "-metadata 'DESCRIPTION=Filmed live'"},
+        {"tagged.mkv", "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 -f lavfi -i sine=duration=2 "
+                       "-c:v mpeg4 -c:a aac -metadata 'title=File Title' -metadata:s:a:0 'title=Stream Title' "
+                       "-metadata:s:a:0 'ARTIST=Stream Artist'"},
         {"long.avi",
          "-f lavfi -i testsrc=size=640x480:rate=30:duration=30 -f lavfi -i aevalsrc='" + tone + "|" + tone +
              ":s=44100:d=30' -c:v mpeg4 -q:v 4 -c:a libmp3lame -b:a 128k"},
@@ -260,7 +276,7 @@ std::string Fixture(const std::string& name) {
         static const std::map<std::string, std::string> muxers = {
             {"avi", "avi"}, {"mp4", "mp4"}, {"mov", "mov"}, {"flv", "flv"}, {"wmv", "asf"},
             {"3gp", "3gp"}, {"rm", "rm"},   {"rmvb", "rm"}, {"wav", "wav"}, {"mp3", "mp3"},
-            {"mpg", "mpeg"}, {"mkv", "matroska"}};
+            {"mpg", "mpeg"}, {"mkv", "matroska"}, {"ogg", "ogg"}};
         const std::string ext = name.substr(name.rfind('.') + 1);
         // "{other.ext}" in a recipe: another fixture this one is made from.
         std::string arguments = recipe->second;

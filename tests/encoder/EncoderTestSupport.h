@@ -25,6 +25,8 @@ std::string Fixture(const std::string& name);
 //   clip.mov clip.flv clip.wmv clip.3gp        4 s each, with audio
 //   clip.rm      rv10 + ra_144 mono 8 kHz, 4 s;   clip.rmvb rv20 + ac3 stereo, 4 s
 //   audio.wav    stereo 44.1 kHz sine at -12 dBFS, 4 s;  mono.wav 1 channel;  surround.wav 5.1
+//   loudmusic.wav  stereo tones and noise peaking at 0 dBFS, 3 s;  loudsurround.wav  surround.wav's
+//                tone at -1 dBFS in its five full channels
 //   loud.wav     stereo sine at -1 dBFS, 3 s;  video.avi  video only, 4 s
 //   minute.avi   320x240 30 fps busy picture + audio, 60 s (for the bitrate check)
 //   long.avi     640x480 30 fps, 30 s (for stopping mid-run);  long.mp3  stereo, 300 s
@@ -37,6 +39,9 @@ std::string Fixture(const std::string& name);
 //   offset.mpg   MPEG-1 25 fps + MP2 in a program stream, lasts 2.194 s, video a little late
 //   tagged.mp4   clip16x9.mp4 with title, artist, creation_time, album, album_artist, date, genre,
 //                track and comment
+//   tagged.ogg   Vorbis, 2 s, the same tags (but creation_time) as comments of its stream only
+//   tagged.mkv   160x120 + AAC, 2 s: the file's title "File Title"; on the audio stream the title
+//                "Stream Title" and ARTIST "Stream Artist"
 //   noise.bin    random bytes;  empty.avi  zero bytes
 // Streams whose audio changes on the way (pieces joined byte for byte), a 440 Hz tone throughout:
 //   rate.mp3     mono MP3 at 44100, 11025, 44100 Hz: 2 + 1.5 + 2 s

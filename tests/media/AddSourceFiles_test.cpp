@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 #include <set>
 
@@ -69,7 +71,7 @@ TEST(MediaSourceTypes, ExtensionOfTheNamePartDecides) {
         std::string name;
         bool accepted;
     } cases[] = {
-        {"/v/MOVIE.AVI", true},       {"/v/movie.mkv", false},     {"/v/clip.Mp4", true},
+        {"/v/MOVIE.AVI", true},       {"/v/movie.txt", false},     {"/v/clip.Mp4", true},
         {"/v/a.3gp", true},           {"/v/a.3g2", true},          {"/v/a.m4v", true},
         {"/v/a.mpeg", true},          {"/v/a.mpg", true},          {"/v/a.asf", true},
         {"/v/a.mov", true},           {"/v/a.wmv", true},          {"/v/a.vob", true},
@@ -77,10 +79,59 @@ TEST(MediaSourceTypes, ExtensionOfTheNamePartDecides) {
         {"/v/a.RMVB", true},          {"/v/a.avi.txt", false},     {"/v/avi", false},
         {"/v/my.videos/clip", false}, {"/v/my.avi/clip", false},   {"/v/my.dir/clip.avi", true},
         {"/v/.avi", true},            {"/v/clip.", false},         {"", false},
+        // Containers people have today beyond the fifteen classic types.
+        {"/v/a.mkv", true},           {"/v/a.MKA", true},          {"/v/a.webm", true},
+        {"/v/a.ogg", true},           {"/v/a.ogv", true},          {"/v/a.oga", true},
+        {"/v/a.opus", true},          {"/v/a.mp3", true},          {"/v/a.wav", true},
+        {"/v/a.flac", true},          {"/v/a.m4a", true},          {"/v/a.ts", true},
+        {"/v/a.m2ts", true},          {"/v/a.MTS", true},          {"/v/a.aac", true},
+        {"/v/a.srt", false},          {"/v/a.jpg", false},         {"/v/a.mp4.part", false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsAcceptedSourceType(c.name), c.accepted) << c.name;
     EXPECT_EQ(FileExtension("/a.b/c"), "");
     EXPECT_EQ(FileExtension("/a.b/c.tar.GZ"), ".GZ");
+}
+
+// One list serves the window, its dialog and the batch program: the fifteen classic types lead
+// it, every extension appears once, lower case, and each is offered by "Supported Files".
+TEST(MediaSourceTypes, TheClassicTypesLeadOneListThatTheDialogOffersWhole) {
+    const std::vector<std::string>& types = AcceptedSourceExtensions();
+    const std::vector<std::string> classic = {".3gp", ".3g2", ".avi", ".m4v", ".mp4",
+                                              ".mpeg", ".mpg", ".asf", ".mov", ".wmv",
+                                              ".vob", ".flv", ".swf", ".rm", ".rmvb"};
+    ASSERT_GT(types.size(), classic.size());
+    EXPECT_EQ(std::vector<std::string>(types.begin(), types.begin() + 15), classic);
+    EXPECT_EQ(std::set<std::string>(types.begin(), types.end()).size(), types.size());
+
+    const std::string filter = SourceFileFilter();
+    const std::string classicFilter =
+        "|3GP Files (*.3gp)|*.3gp|AVI Files (*.avi)|*.avi|ASF Files (*.asf)|*.asf|MOV Files (*.mov)|*.mov"
+        "|WMV Files (*.wmv)|*.wmv|MP4 File (*.mp4,*.m4v)|*.mp4;*.m4v|MPEG Files (*.mpeg,*.mpg)|*.mpeg;*.mpg;"
+        "|RM Files (*.rm,*.rmvb)|*.rm;*.rmvb;";
+    const std::string head =
+        "Supported Files|*.3gp;*.mp4;*.m4v;*.mpeg;*.mpg;*.avi;*.asf;*.mov;*.wmv;*.flv;*.swf;*.rm;*.rmvb;";
+    ASSERT_EQ(filter.substr(0, head.size()), head);
+    const std::size_t supportedEnd = filter.find('|', head.size());
+    ASSERT_NE(supportedEnd, std::string::npos);
+    // The classic eight entries follow "Supported Files" unchanged; the further ones after them.
+    EXPECT_EQ(filter.substr(supportedEnd, classicFilter.size()), classicFilter);
+    const std::string supported = filter.substr(0, supportedEnd) + ";";
+    const std::string further = filter.substr(supportedEnd + classicFilter.size());
+    for (const std::string& ext : types) {
+        EXPECT_EQ(ext, [&] {
+            std::string lower = ext;
+            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return lower;
+        }());
+        EXPECT_NE(supported.find("*" + ext + ";"), std::string::npos) << ext;
+        // Each type that no classic entry offers has an entry of its own group after them (the
+        // classic filter lists ".flv" and ".swf" under "Supported Files" only, as it always did).
+        const std::set<std::string> inClassicEntries = {".3gp", ".avi", ".asf",  ".mov", ".wmv", ".mp4",
+                                                        ".m4v", ".mpeg", ".mpg", ".rm",  ".rmvb", ".flv", ".swf"};
+        EXPECT_EQ(further.find("*" + ext + ";") != std::string::npos, inClassicEntries.count(ext) == 0)
+            << ext;
+    }
+    EXPECT_NE(further.find("|MKV Files (*.mkv,*.mka)|*.mkv;*.mka;"), std::string::npos) << further;
 }
 
 TEST(MediaRemoveDuplicateNames, KeepsFirstOfExactRepeatsInOrder) {
@@ -172,9 +223,9 @@ TEST_F(MediaAddSourceFiles, DuplicatesExactCaseSkippedOtherCaseAdded) {
 }
 
 TEST_F(MediaAddSourceFiles, OtherTypesSkippedSilentlyWithoutProbing) {
-    File("/v/movie.mkv", 10);
+    File("/v/movie.srt", 10);
     File("/v/folder.d", 10);
-    Add({"/v/movie.mkv", "/v/folder.d"});
+    Add({"/v/movie.srt", "/v/folder.d"});
     EXPECT_EQ(grid.RowCount(), 0);
     EXPECT_TRUE(probe.probed.empty());
     EXPECT_TRUE(boxes.shown.empty());
