@@ -30,8 +30,22 @@ std::string TCustomProc::GetSegmentLength(const std::string& FileName,
     if (row < 0) return current;
     std::int64_t start = 0, end = 0;
     ReadTimeCode(sourceList_.Cell(row, colStartTime), start);
-    ReadTimeCode(sourceList_.Cell(row, colEndTime), end);
+    const bool endRead = ReadTimeCode(sourceList_.Cell(row, colEndTime), end);
+    // The duration cell holds the source's length cut to whole seconds, so a row that ends where
+    // the source ends asks for one second more: the moments after the last whole second are
+    // converted too (the encoder stops at the source's end), and a clip shorter than a second
+    // is converted at all.
+    if (endRead && EndsWithTheSource(row, end)) ++end;
     return std::to_string(end - start);
+}
+
+bool TCustomProc::EndsWithTheSource(int row, std::int64_t end) const {
+    std::int64_t duration = 0;
+    try {
+        return ReadTimeCode(sourceList_.Cell(row, colDuration), duration) && duration == end;
+    } catch (const std::exception&) {
+        return false;  // a duration cell that is no time code says nothing of the end
+    }
 }
 
 std::string TCustomProc::GetOutputFolder() {

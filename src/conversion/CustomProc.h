@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "conversion/CommonLib.h"
@@ -26,7 +27,7 @@ public:
 
     // Set by every build, read by the progress dialog.
     std::string SegmentStart;   // the row's start time code
-    std::string SegmentLength;  // end minus start in whole seconds, decimal text
+    std::string SegmentLength;  // end minus start in whole seconds, decimal text (see GetSegmentLength)
     std::string OutputFile;     // the file the command line writes; empty without a command line
 
     // The command line for the row whose path is `FileName`; empty when the codec arguments
@@ -42,7 +43,8 @@ public:
     // selected custom profile for every matching row. Empty when no row matches.
     std::string GetSegmentStart(const std::string& FileName);
     // End minus start of the last matching row, as decimal text, not clamped; `current` when
-    // no row matches.
+    // no row matches. A row whose end is its duration (the source's end, in whole seconds cut)
+    // counts one second more, so that the source is converted to its true end.
     std::string GetSegmentLength(const std::string& FileName, const std::string& current) const;
     // The output folder box's text with a trailing separator; the folder is created.
     std::string GetOutputFolder();
@@ -54,6 +56,9 @@ public:
     ISourceList& SourceList() { return sourceList_; }
 
 private:
+    // Whether the row's end (in seconds) is its duration cell: the row ends with the source.
+    bool EndsWithTheSource(int row, std::int64_t end) const;
+
     TCommonLib& lib_;
     ISourceList& sourceList_;
     ITextBox& edtOutputFolder_;

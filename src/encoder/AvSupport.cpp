@@ -13,6 +13,15 @@ int Check(int result, const std::string& what) {
     return result;
 }
 
+bool IsDamagedPacket(int decoderError) {
+    return decoderError < 0 && decoderError != AVERROR(ENOMEM) && decoderError != AVERROR(EAGAIN) &&
+           decoderError != AVERROR_EOF && decoderError != AVERROR_EXIT;
+}
+
+bool IsReadFailure(int readError) {
+    return readError == AVERROR(EIO) || readError == AVERROR(ENOMEM);
+}
+
 FramePtr MakeFrame() {
     return FramePtr(CheckAlloc(av_frame_alloc(), "allocating a frame"));
 }

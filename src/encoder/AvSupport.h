@@ -23,6 +23,15 @@ std::string AvErrorText(int error);
 // Throws EncoderError("<what>: <libav's text>") when result < 0; returns result otherwise.
 int Check(int result, const std::string& what);
 
+// A decoder's error that costs only the packet it came with: damaged data, reported by each
+// decoder in its own words (AVERROR_INVALIDDATA, EPERM, the AC-3 and ADTS header parsers' own
+// codes). Running out of memory is no damage: the stream cannot go on.
+bool IsDamagedPacket(int decoderError);
+
+// An error of reading the file itself (the device or the system failed it), as opposed to data
+// the demuxer cannot make sense of: the run cannot go on.
+bool IsReadFailure(int readError);
+
 template <typename T>
 T* CheckAlloc(T* pointer, const std::string& what) {
     if (!pointer)

@@ -1,9 +1,12 @@
 #include "encoder/Stages.h"
+#include "encoder/StatusLine.h"
 #include "encoder/StopSignal.h"
 
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <thread>
+#include <utility>
 
 namespace kestrava::encoder {
 namespace {
@@ -11,8 +14,8 @@ namespace {
 class DemuxStage {
 public:
     DemuxStage(Input& input, const ConvertedWindow& window, std::optional<Rational> sourceRate, StageQueues& queues,
-               StageFlags& flags, const Failure& failure)
-        : input_(input), window_(window), queues_(queues), flags_(flags), failure_(failure),
+               StageFlags& flags, const Failure& failure, DamagedPackets& damaged)
+        : input_(input), window_(window), queues_(queues), flags_(flags), failure_(failure), damaged_(damaged),
           videoFallbackDuration_(sourceRate ? av_rescale(kMicros, sourceRate->den, sourceRate->num) : kMicros / 25) {}
 
     void Run();
@@ -24,6 +27,10 @@ private:
     int Seek(int streamIndex, int64_t timestamp);
     void Decode(AVCodecContext* decoder, const AVPacket* packet, bool video);
     void Drain(AVCodecContext* decoder, bool video);
+    void Damaged(int error, const AVPacket* packet, bool video);
+    void SilenceFor(const AVPacket* packet);
+    void PushSilence(int64_t samples, AVSampleFormat format, const AVChannelLayout& layout, int sr, int64_t ts);
+    void CheckSomethingDecoded() const;
     void TakeVideo(AVFrame* f);
     void TakeAudio(AVFrame* f);
 
@@ -32,6 +39,9 @@ private:
     StageQueues& queues_;
     StageFlags& flags_;
     const Failure& failure_;
+    DamagedPackets& damaged_;
+    int firstDamage_[2] = {0, 0};  // the first damaged packet's error, audio then video
+    bool decodedAny_[2] = {false, false};  // a frame came out of the decoder, audio then video
     const int64_t videoFallbackDuration_;  // microseconds
     PacketPtr packet_ = MakePacket();
     FramePtr decoded_ = MakeFrame();
@@ -39,6 +49,8 @@ private:
     int64_t nextAudioTs_ = AV_NOPTS_VALUE;  // in samples at lastAudioRate_
     int lastAudioRate_ = 0;
     bool audioPastEnd_ = false;
+    bool lostAudio_ = false;  // audio was damaged since the last frame decoded
+    static constexpr int kMostSilence = 5;  // seconds of silence one damage may stand for
 };
 
 void DemuxStage::Run() {
@@ -59,8 +71,12 @@ void DemuxStage::Run() {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             continue;
         }
+        if (r < 0 && IsReadFailure(r))
+            throw EncoderError("cannot read the source: " + AvErrorText(r));
+        if (r < 0 && input_.context->pb && IsReadFailure(input_.context->pb->error))
+            throw EncoderError("cannot read the source: " + AvErrorText(input_.context->pb->error));
         if (r < 0)
-            break;  // the end, or an unreadable rest: convert what was read
+            break;  // the end, or a rest the demuxer cannot make sense of: convert what was read
         if (video && packet_->stream_index == video->index && !flags_.videoDone.load())
             Decode(input_.videoDecoder.get(), packet_.get(), true);
         else if (audio && packet_->stream_index == audio->index && !audioPastEnd_)
@@ -72,6 +88,7 @@ void DemuxStage::Run() {
             Decode(input_.videoDecoder.get(), nullptr, true);
         if (input_.audioDecoder && !audioPastEnd_)
             Decode(input_.audioDecoder.get(), nullptr, false);
+        CheckSomethingDecoded();
     }
     queues_.videoDecoded.Close();
     queues_.audioDecoded.Close();
@@ -141,36 +158,103 @@ bool DemuxStage::AudioTimesAdvance(std::deque<PacketPtr>& preRead) {
     return !(audioPackets >= 4 && !advances);
 }
 
+// A packet the decoder finds damaged costs that packet alone; the decoder goes on with the next.
 void DemuxStage::Decode(AVCodecContext* decoder, const AVPacket* p, bool video) {
-    const char* failed = video ? "cannot decode the source's video" : "cannot decode the source's audio";
-    const int r = avcodec_send_packet(decoder, p);
-    if (r == AVERROR_INVALIDDATA || r == AVERROR_EOF)
-        return;  // a damaged packet is skipped
-    if (r != AVERROR(EAGAIN))
-        Check(r, failed);
-    Drain(decoder, video);
-    if (r == AVERROR(EAGAIN)) {
-        const int again = avcodec_send_packet(decoder, p);
-        if (again < 0 && again != AVERROR_INVALIDDATA)
-            Check(again, failed);
+    int r = avcodec_send_packet(decoder, p);
+    // A decoder with frames still to give takes no packet: give them, then offer it again.
+    for (int tries = 0; r == AVERROR(EAGAIN) && tries < 2; ++tries) {
         Drain(decoder, video);
+        r = avcodec_send_packet(decoder, p);
     }
+    if (r == AVERROR_EOF)
+        return;  // already flushed
+    if (r < 0)
+        Damaged(r, p, video);  // the packet was dropped
+    Drain(decoder, video);
 }
 
 void DemuxStage::Drain(AVCodecContext* decoder, bool video) {
-    for (;;) {
+    for (int errors = 0;;) {
         const int r = avcodec_receive_frame(decoder, decoded_.get());
         if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
             return;
-        if (r == AVERROR_INVALIDDATA)
+        if (r < 0) {
+            // A decoder that keeps failing without giving a frame is not merely damaged.
+            if (++errors > 64)
+                Check(r, video ? "cannot decode the source's video" : "cannot decode the source's audio");
+            Damaged(r, nullptr, video);
             continue;
-        Check(r, video ? "cannot decode the source's video" : "cannot decode the source's audio");
+        }
+        errors = 0;
+        decodedAny_[video] = true;
         if (video)
             TakeVideo(decoded_.get());
         else
             TakeAudio(decoded_.get());
         av_frame_unref(decoded_.get());
     }
+}
+
+// Counts a damaged packet and tells the first of each stream; audio keeps its timing with the
+// packet's length of silence, video by holding the previous picture until the next one.
+void DemuxStage::Damaged(int error, const AVPacket* p, bool video) {
+    const char* stream = video ? "video" : "audio";
+    if (!IsDamagedPacket(error))
+        Check(error, std::string("cannot decode the source's ") + stream);
+    int& count = video ? damaged_.video : damaged_.audio;
+    if (count++ == 0) {  // the first of this stream is told
+        firstDamage_[video] = error;
+        const AVStream* st = video ? input_.video : input_.audio;
+        const int64_t ts = p ? (p->pts != AV_NOPTS_VALUE ? p->pts : p->dts) : AV_NOPTS_VALUE;
+        std::string where;
+        if (ts != AV_NOPTS_VALUE) {
+            char at[64];
+            std::snprintf(at, sizeof at, " at %.2f s",
+                          std::max<int64_t>(0, av_rescale_q(ts, st->time_base, kMicrosBase) - window_.zero) / 1e6);
+            where = at;
+        }
+        WriteAll(std::string("damaged ") + stream + " in the source" + where + " (" + AvErrorText(error) +
+                 "): such packets are skipped\n");
+    }
+    if (!video && p)
+        SilenceFor(p);
+}
+
+// The damaged packet's length of silence, in the decoder's current format, in its place. The
+// next frame may show that more was lost (a damaged header can join frames into one packet).
+void DemuxStage::SilenceFor(const AVPacket* p) {
+    const AVCodecContext* d = input_.audioDecoder.get();
+    const int sr = d->sample_rate;
+    lostAudio_ = true;
+    if (sr <= 0 || d->ch_layout.nb_channels <= 0 || d->sample_fmt == AV_SAMPLE_FMT_NONE)
+        return;  // nothing decoded yet tells what silence would be
+    const int64_t samples =
+        p->duration > 0 ? av_rescale_q(p->duration, input_.audio->time_base, AVRational{1, sr}) : d->frame_size;
+    PushSilence(samples, d->sample_fmt, d->ch_layout, sr, p->pts != AV_NOPTS_VALUE ? p->pts : p->dts);
+}
+
+void DemuxStage::PushSilence(int64_t samples, AVSampleFormat format, const AVChannelLayout& layout, int sr,
+                             int64_t ts) {
+    if (samples <= 0 || samples > kMostSilence * sr)
+        return;  // no length, or one no damage explains
+    FramePtr silence = MakeFrame();
+    silence->format = format;
+    silence->sample_rate = sr;
+    silence->nb_samples = static_cast<int>(samples);
+    Check(av_channel_layout_copy(&silence->ch_layout, &layout), "allocating silence");
+    Check(av_frame_get_buffer(silence.get(), 0), "allocating silence");
+    Check(av_samples_set_silence(silence->extended_data, 0, silence->nb_samples, layout.nb_channels, format),
+          "allocating silence");
+    silence->best_effort_timestamp = ts;
+    TakeAudio(silence.get());
+}
+
+// A stream of which every packet was damaged has nothing to convert: that is a failure.
+void DemuxStage::CheckSomethingDecoded() const {
+    if (damaged_.video > 0 && !decodedAny_[true])
+        Check(firstDamage_[true], "cannot decode the source's video");
+    if (damaged_.audio > 0 && !decodedAny_[false])
+        Check(firstDamage_[false], "cannot decode the source's audio");
 }
 
 void DemuxStage::TakeVideo(AVFrame* f) {
@@ -198,6 +282,15 @@ void DemuxStage::TakeVideo(AVFrame* f) {
 
 void DemuxStage::TakeAudio(AVFrame* f) {
     const int sr = f->sample_rate;
+    // The first frame after damage: when its own time lies ahead of the count, the damage lost
+    // that much more, and silence takes its place.
+    if (std::exchange(lostAudio_, false) && nextAudioTs_ != AV_NOPTS_VALUE && sr == lastAudioRate_ &&
+        f->best_effort_timestamp != AV_NOPTS_VALUE) {
+        const int64_t ahead =
+            av_rescale_q(f->best_effort_timestamp, input_.audio->time_base, AVRational{1, sr}) - nextAudioTs_;
+        if (ahead > f->nb_samples / 2)
+            PushSilence(ahead, static_cast<AVSampleFormat>(f->format), f->ch_layout, sr, AV_NOPTS_VALUE);
+    }
     // The first frame's time places the audio; after it the samples are counted, since some
     // sources (RealAudio among them) give frames unusable times. A change of the sample rate
     // carries the count over to the new rate: the times a demuxer gives there can go back (an
@@ -229,8 +322,17 @@ void DemuxStage::TakeAudio(AVFrame* f) {
 }  // namespace
 
 void DemuxAndDecode(Input& input, const ConvertedWindow& window, std::optional<Rational> sourceRate,
-                    StageQueues& queues, StageFlags& flags, const Failure& failure) {
-    DemuxStage(input, window, sourceRate, queues, flags, failure).Run();
+                    StageQueues& queues, StageFlags& flags, const Failure& failure, DamagedPackets& damaged) {
+    DemuxStage(input, window, sourceRate, queues, flags, failure, damaged).Run();
+}
+
+std::string DamageSummary(const DamagedPackets& damaged) {
+    std::string lines;
+    for (const auto& [count, stream] : {std::pair{damaged.video, "video"}, std::pair{damaged.audio, "audio"}})
+        if (count > 0)
+            lines += std::to_string(count) + " damaged " + stream + (count == 1 ? " packet" : " packets") +
+                     " skipped\n";
+    return lines;
 }
 
 }  // namespace kestrava::encoder

@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <optional>
+#include <string>
 
 namespace kestrava::encoder {
 
@@ -47,10 +48,22 @@ struct StageFlags {
     std::atomic<bool> audioDone{false};
 };
 
+// Packets a decoder could not decode, per stream: each cost only its own moment (audio as
+// silence, video as the previous picture held). Written by the demux stage, read after it ended.
+struct DamagedPackets {
+    int video = 0;
+    int audio = 0;
+};
+// The lines that count them at the end of a run ("3 damaged audio packets skipped"), each ending
+// in a line break; empty when nothing was damaged.
+std::string DamageSummary(const DamagedPackets& damaged);
+
 // Reads the window (seeking close to its start), decodes, and queues the frames with their
-// times relative to the window. sourceRate: the duration of video frames that give none.
+// times relative to the window. sourceRate: the duration of video frames that give none. A
+// packet the decoder reports damaged is skipped (the first of each stream is told on standard
+// error); a failure to read the file itself, or to keep a decoder going, ends the run.
 void DemuxAndDecode(Input& input, const ConvertedWindow& window, std::optional<Rational> sourceRate,
-                    StageQueues& queues, StageFlags& flags, const Failure& failure);
+                    StageQueues& queues, StageFlags& flags, const Failure& failure, DamagedPackets& damaged);
 
 // What the video filter needs to know of the source stream.
 struct SourcePicture {

@@ -55,10 +55,11 @@ TranscodeOutcome Transcode(const TranscodeJob& job) {
     StageQueues queues;
     failure.OnFailure([&] { queues.AbortAll(); });
     StageFlags flags;
+    DamagedPackets damaged;
     flags.videoDone = !input.video;
     flags.audioDone = !input.audio;
     Pipeline pipeline(failure);
-    pipeline.Spawn([&] { DemuxAndDecode(input, window, sourceRate, queues, flags, failure); });
+    pipeline.Spawn([&] { DemuxAndDecode(input, window, sourceRate, queues, flags, failure, damaged); });
     if (input.video) {
         const AVPixelFormat format = videoOut.encoder->pix_fmt;
         pipeline.Spawn([&, format, picture = SourcePictureOf(input.video)] {
@@ -91,7 +92,7 @@ TranscodeOutcome Transcode(const TranscodeJob& job) {
     }
     WriteTrailer(oc, muxer, stopped);
     guard.Keep();
-    WriteAll(FormatStatus(muxer.Snapshot(), withVideo) + "\n");
+    WriteAll(FormatStatus(muxer.Snapshot(), withVideo) + "\n" + DamageSummary(damaged));
     return stopped ? TranscodeOutcome::Stopped : TranscodeOutcome::Completed;
 }
 

@@ -64,9 +64,12 @@ void AddSourceFiles(ISourceList& grid, const std::vector<std::string>& names, IM
         if (hadRows && IsListed(grid, name)) continue;
         if (!IsAcceptedSourceType(name)) continue;
 
-        const std::string duration = SecondsToTimeCode(probe.GetMediaDuration(name));
+        // A clip shorter than a second is listed with the duration "00:00:00" it shows; only
+        // a file without a readable duration is refused.
+        const std::int64_t milliseconds = probe.GetMediaMilliseconds(name);
+        const std::string duration = SecondsToTimeCode(milliseconds / 1000);
         const char* warning = hadRows ? kReadErrorWithRows : kReadErrorEmptyList;
-        if (duration == "00:00:00") {
+        if (milliseconds <= 0) {
             ShowMessageBox(boxes, warning, 1);
             continue;
         }

@@ -29,7 +29,8 @@ std::string BusySpinnerText(int spinStep);
 int NextSpinStep(int spinStep);
 
 // Appends a row for every accepted, not yet listed name whose duration and size can be read, in
-// order; an unreadable file gets a warning box and no row. Then selects the first row, if any,
+// order (a clip shorter than a second too, its duration cells "00:00:00"); an unreadable file
+// gets a warning box and no row. Then selects the first row, if any,
 // and runs showSelectedFile.
 void AddSourceFiles(ISourceList& grid, const std::vector<std::string>& names, IMediaProbe& probe,
                     IFileSystem& fs, IMessageBoxes& boxes,

@@ -7,6 +7,10 @@
 class IMediaProbe {
 public:
     virtual ~IMediaProbe() = default;
-    // Whole seconds, cut; 0 when the file cannot be opened or tells no duration. Never throws.
-    virtual std::int64_t GetMediaDuration(const std::string& name) = 0;
+    // Milliseconds, cut; 0 when the file cannot be opened or tells no duration. Never throws.
+    // A readable clip shorter than a second gives its milliseconds, not 0.
+    virtual std::int64_t GetMediaMilliseconds(const std::string& name) = 0;
+    // Whole seconds, cut; 0 when the file cannot be opened, tells no duration, or is shorter
+    // than a second. Never throws.
+    std::int64_t GetMediaDuration(const std::string& name) { return GetMediaMilliseconds(name) / 1000; }
 };

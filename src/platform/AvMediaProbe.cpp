@@ -50,7 +50,7 @@ AvMediaProbe::AvMediaProbe(AvProbeLimits limits) : limits_(limits) {
     av_log_set_level(AV_LOG_QUIET);
 }
 
-std::int64_t AvMediaProbe::GetMediaDuration(const std::string& name) {
+std::int64_t AvMediaProbe::GetMediaMilliseconds(const std::string& name) {
     AvDeadline deadline{Clock::now() + limits_.open};
     const AvInput input = OpenLocalInput(name, &deadline);
     if (!input || IsTextInput(*input)) {
@@ -67,10 +67,10 @@ std::int64_t AvMediaProbe::GetMediaDuration(const std::string& name) {
         deadline.at = Clock::now() + limits_.measure;
         const std::int64_t measured = MeasuredDuration(*input);
         // Without a single packet time the guess is all there is.
-        if (measured > 0) return measured / AV_TIME_BASE;
+        if (measured > 0) return measured / (AV_TIME_BASE / 1000);
     }
     if (input->duration == AV_NOPTS_VALUE || input->duration <= 0) {
         return 0;
     }
-    return input->duration / AV_TIME_BASE;
+    return input->duration / (AV_TIME_BASE / 1000);
 }

@@ -20,7 +20,7 @@ struct AvProbeLimits {
 class AvMediaProbe : public IMediaProbe {
 public:
     explicit AvMediaProbe(AvProbeLimits limits = {});
-    std::int64_t GetMediaDuration(const std::string& name) override;
+    std::int64_t GetMediaMilliseconds(const std::string& name) override;
 
 private:
     AvProbeLimits limits_;

@@ -257,14 +257,17 @@ TEST_F(AppAddFiles, AFolderNameWithALineBreakIsNotRememberedAndSetsNothing) {
     }
 }
 
+// A clip of half a second is media, and is listed with the whole seconds it lasts.
 TEST_F(AppAddFiles, UnreadableFilesGetTheWarningThatFitsTheList) {
     Drop({Clip("broken.mp4")});
     EXPECT_EQ(Grid().RowCount(), 0);
     Drop({Clip("clip-a.mp4"), Clip("short.mp4"), Clip("broken.mp4")});
-    EXPECT_EQ(Names(), std::vector<std::string>{Clip("clip-a.mp4")});
-    ASSERT_EQ(test.boxes.Shown.size(), 3u);
+    EXPECT_EQ(Names(), (std::vector<std::string>{Clip("clip-a.mp4"), Clip("short.mp4")}));
+    for (int column : {colDuration, colStartTime, colEndTime, colCutTime})
+        EXPECT_EQ(Grid().Cell(1, column), "00:00:00") << column;
+    ASSERT_EQ(test.boxes.Shown.size(), 2u);
     EXPECT_EQ(test.boxes.Shown[0].text, "Files reading error! Please check your files.");
-    for (int n : {1, 2}) {
+    for (int n : {1}) {
         EXPECT_EQ(test.boxes.Shown[n].text,
                   "Files reading error! Please check your files or install a new codec.");
     }

@@ -128,6 +128,10 @@ protected:
             ASSERT_EQ(std::system(command.c_str()), 0) << command;
             fs::copy_file(whole, *clips / name);
             fs::resize_file(*clips / name, 40000);
+        } else if (name == "two and a half.mp4") {
+            make("2.6", "160x120", name);
+        } else if (name == "blink.mp4") {
+            make("0.6", "160x120", name);
         } else {
             make("2", "160x120", name);  // "one.mp4", "two clip.mp4"
         }
@@ -335,6 +339,25 @@ TEST_F(AppConvert, AnOutputThatFallsShortOfItsSegmentIsReportedWithItsReason) {
     const std::string log = TempFolder::Read(folder.File("log.txt"));
     const std::string line = "|Output check failed. ->" + (out / "cut off.mp4") + " the output lasts ";
     EXPECT_NE(log.find(line), std::string::npos) << log;
+}
+
+// A row as it was added converts the whole source: the moments after its last whole second
+// too, and a clip shorter than a second at all.
+TEST_F(AppConvert, AnUnchangedRowIsConvertedToTheSourcesTrueEnd) {
+    Add({"two and a half.mp4", "blink.mp4"});
+    EXPECT_EQ(Grid().Cell(0, colEndTime), "00:00:02");
+    EXPECT_EQ(Grid().Cell(1, colEndTime), "00:00:00");
+    ConvertAndWait();
+    EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"blink.mp4", "two and a half.mp4"}));
+    const struct {
+        const char* name;
+        std::int64_t milliseconds;
+    } cases[] = {{"two and a half.mp4", 2600}, {"blink.mp4", 600}};
+    for (const auto& c : cases) {
+        EXPECT_TRUE(DecodesCleanly(out / c.name)) << c.name;
+        EXPECT_NEAR(AvMediaProbe().GetMediaMilliseconds(out / c.name), c.milliseconds, 70) << c.name;
+    }
+    EXPECT_TRUE(test.boxes.Shown.empty()) << test.boxes.Texts().front();
 }
 
 TEST_F(AppConvert, EveryOutputTypeGivesAPlayableFileOfTheSourcesLength) {

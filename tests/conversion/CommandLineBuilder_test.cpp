@@ -114,6 +114,29 @@ TEST_F(ConversionWorkedExamples, SegmentFromTheLastMatchingRow) {
     EXPECT_EQ(rig.proc.SegmentLength, "");
 }
 
+// The duration cell holds the source's length cut to whole seconds: a row that ends where the
+// source ends asks for a second more, so that an 8.32 s clip is converted to 8.32 s, not 8, and a
+// clip shorter than a second at all. A row whose end was moved keeps its length.
+TEST_F(ConversionWorkedExamples, ARowThatEndsWithTheSourceIsConvertedToItsTrueEnd) {
+    struct Case {
+        std::string duration, start, end, segment, length;
+    } cases[] = {
+        {"00:00:08", "00:00:00", "00:00:08", " -ss 00:00:00 -t 9", "9"},      // as added
+        {"00:00:00", "00:00:00", "00:00:00", " -ss 00:00:00 -t 1", "1"},      // under a second
+        {"00:00:46", "00:00:10", "00:00:46", " -ss 00:00:10 -t 37", "37"},    // start moved
+        {"00:00:46", "00:00:10", "00:00:45", " -ss 00:00:10 -t 35", "35"},    // end moved
+        {"100:00:00", "00:00:00", "100:00:00", " -ss 00:00:00 -t 360001", "360001"},
+        {"00:02:00", "00:01:00", "00:00:30", " -ss 00:01:00 -t -30", "-30"},  // end before start
+        {"2 min", "00:00:00", "00:02:00", " -ss 00:00:00 -t 120", "120"},     // no time code
+    };
+    for (const Case& c : cases) {
+        rig.list.AddFile("D:\\Video\\clip.avi", c.duration, c.start, c.end);  // the last row wins
+        const std::string line = Build(0, "D:\\Video\\clip.avi");
+        EXPECT_NE(line.find(c.segment + " \"D:\\Out\\clip.mp4\""), std::string::npos) << line;
+        EXPECT_EQ(rig.proc.SegmentLength, c.length) << line;
+    }
+}
+
 TEST_F(ConversionWorkedExamples, TheSelectedCustomProfileIsAppliedAgain) {
     fs.AddFile("C:\\Tools\\Conv\\Config\\UserProfileInfo.ini", "\r\n[Web]\r\nWeb=0|6|4|0|0|3\r\n");
     rig.sel.customProfile.SetItems({"Web"});

@@ -164,6 +164,18 @@ const std::map<std::string, std::string>& FixtureRecipes() {
         {"tagged.mkv", "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 -f lavfi -i sine=duration=2 "
                        "-c:v mpeg4 -c:a aac -metadata 'title=File Title' -metadata:s:a:0 'title=Stream Title' "
                        "-metadata:s:a:0 'ARTIST=Stream Artist'"},
+        // Sources the damage tests spoil at fixed places: ADTS at a low bitrate (small frames),
+        // H.264 + AAC in MPEG-TS, MP3, MPEG-4 + AC-3 in AVI, and AC-3 alone in RealMedia (the codec
+        // of RealAudio 3.0), 4 s each.
+        {"damage.aac", "-f lavfi -i aevalsrc='" + tone + "|" + tone + ":s=44100:d=4' -c:a aac -b:a 24k"},
+        {"damage.ts",
+         "-f lavfi -i testsrc=size=320x240:rate=25:duration=4 -f lavfi -i aevalsrc='" + tone + "|" + tone +
+             ":s=48000:d=4' -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -b:a 128k"},
+        {"damage.mp3", "-f lavfi -i aevalsrc='" + tone + "|" + tone + ":s=44100:d=4' -c:a libmp3lame -b:a 128k"},
+        {"damage.avi",
+         "-f lavfi -i testsrc=size=320x240:rate=25:duration=4 -f lavfi -i aevalsrc='" + tone + "|" + tone +
+             ":s=48000:d=4' -c:v mpeg4 -q:v 3 -c:a ac3 -b:a 192k"},
+        {"damage.rm", "-f lavfi -i aevalsrc='" + tone + "|" + tone + ":s=44100:d=4' -c:a ac3 -b:a 128k"},
         {"long.avi",
          "-f lavfi -i testsrc=size=640x480:rate=30:duration=30 -f lavfi -i aevalsrc='" + tone + "|" + tone +
              ":s=44100:d=30' -c:v mpeg4 -q:v 4 -c:a libmp3lame -b:a 128k"},
@@ -276,7 +288,7 @@ std::string Fixture(const std::string& name) {
         static const std::map<std::string, std::string> muxers = {
             {"avi", "avi"}, {"mp4", "mp4"}, {"mov", "mov"}, {"flv", "flv"}, {"wmv", "asf"},
             {"3gp", "3gp"}, {"rm", "rm"},   {"rmvb", "rm"}, {"wav", "wav"}, {"mp3", "mp3"},
-            {"mpg", "mpeg"}, {"mkv", "matroska"}, {"ogg", "ogg"}};
+            {"mpg", "mpeg"}, {"mkv", "matroska"}, {"ogg", "ogg"}, {"aac", "adts"}, {"ts", "mpegts"}};
         const std::string ext = name.substr(name.rfind('.') + 1);
         // "{other.ext}" in a recipe: another fixture this one is made from.
         std::string arguments = recipe->second;

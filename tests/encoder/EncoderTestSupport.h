@@ -43,6 +43,8 @@ std::string Fixture(const std::string& name);
 //   tagged.mkv   160x120 + AAC, 2 s: the file's title "File Title"; on the audio stream the title
 //                "Stream Title" and ARTIST "Stream Artist"
 //   noise.bin    random bytes;  empty.avi  zero bytes
+//   damage.aac damage.ts damage.mp3 damage.avi damage.rm   4 s each, for the damage tests: ADTS
+//                at 24 kbps, H.264 + AAC, MP3, MPEG-4 + AC-3, AC-3 alone in RealMedia
 // Streams whose audio changes on the way (pieces joined byte for byte), a 440 Hz tone throughout:
 //   rate.mp3     mono MP3 at 44100, 11025, 44100 Hz: 2 + 1.5 + 2 s
 //   rate.aac     stereo ADTS AAC at 44100, 22050, 44100 Hz: 1.5 s each

@@ -12,15 +12,17 @@
 
 namespace {
 
-// Durations by name; unknown names read as 0 (unreadable). Records every probe.
+// Durations by name, in seconds or (for clips of a part of a second) milliseconds; unknown
+// names read as 0 (unreadable). Records every probe.
 class FakeProbe : public IMediaProbe {
 public:
-    std::map<std::string, std::int64_t> durations;
+    std::map<std::string, std::int64_t> durations, milliseconds;
     std::vector<std::string> probed;
-    std::int64_t GetMediaDuration(const std::string& name) override {
+    std::int64_t GetMediaMilliseconds(const std::string& name) override {
         probed.push_back(name);
+        if (const auto ms = milliseconds.find(name); ms != milliseconds.end()) return ms->second;
         const auto it = durations.find(name);
-        return it == durations.end() ? 0 : it->second;
+        return it == durations.end() ? 0 : it->second * 1000;
     }
 };
 
@@ -252,12 +254,27 @@ TEST_F(MediaAddSourceFiles, FiveFilesTwoUnreadableGiveThreeRowsAndTwoWarnings) {
     File("/v/1.avi", 60);
     File("/v/3.mp4", 1);
     File("/v/5.mov", 7200);
-    File("/v/half.avi", 0);  // shorter than a second
-    Add({"/v/1.avi", "/v/half.avi", "/v/3.mp4", "/v/4.wmv", "/v/5.mov"});
+    File("/v/2.avi", 0);  // no duration to read
+    Add({"/v/1.avi", "/v/2.avi", "/v/3.mp4", "/v/4.wmv", "/v/5.mov"});
     EXPECT_EQ(grid.Paths(), (std::vector<std::string>{"/v/1.avi", "/v/3.mp4", "/v/5.mov"}));
     EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{kReadErrorWithRows, kReadErrorWithRows}));
     EXPECT_EQ(grid.SelectedRows(), (std::vector<int>{0}));
     EXPECT_EQ(shown, 1);
+}
+
+// A clip shorter than a second is media all the same: listed, its duration cells showing the
+// whole seconds it lasts.
+TEST_F(MediaAddSourceFiles, AClipShorterThanASecondIsListed) {
+    File("/v/half.avi", 0);
+    probe.milliseconds["/v/half.avi"] = 480;
+    File("/v/edge.avi", 0);
+    probe.milliseconds["/v/edge.avi"] = 1999;
+    Add({"/v/half.avi", "/v/edge.avi"});
+    ASSERT_EQ(grid.RowCount(), 2);
+    EXPECT_EQ(grid.rows[0].cells, (MemorySourceList::Cells{"True", "/v/half.avi", "2 KB", "00:00:00",
+                                                           "00:00:00", "00:00:00", "00:00:00"}));
+    EXPECT_EQ(grid.Cell(1, colDuration), "00:00:01");
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(MediaAddSourceFiles, FileWhoseSizeCannotBeReadIsRefusedLikeAnUnreadableOne) {

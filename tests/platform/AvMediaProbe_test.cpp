@@ -79,6 +79,16 @@ TEST_F(PlatformMediaProbe, DurationsInWholeSecondsCut) {
     }
 }
 
+// The milliseconds tell a clip of half a second from a file that cannot be read, and the
+// moments after a song's last whole second are there.
+TEST_F(PlatformMediaProbe, MillisecondsOfShortClipsAndOfTheLastSecond) {
+    AvMediaProbe probe;
+    EXPECT_EQ(probe.GetMediaMilliseconds(In("half.avi")), 500);
+    EXPECT_EQ(probe.GetMediaDuration(In("half.avi")), 0);
+    EXPECT_NEAR(probe.GetMediaMilliseconds(In("tone.mp3")), 2900, 60);
+    EXPECT_EQ(probe.GetMediaMilliseconds(In("notes.avi")), 0);
+}
+
 TEST_F(PlatformMediaProbe, WhatIsNoMediaGivesZero) {
     AvMediaProbe probe;
     const std::vector<std::string> names = {
