@@ -47,7 +47,7 @@ void TBatchConversion::ConvertAll() {
         if (list.Cell(row, colCheckStatus) == kChecked) ++proc.CheckedCount;
     }
     running_ = true;
-    stopping_ = false;
+    rowAbandoned_ = false;
     failed_.clear();
     if (list.RowCount() == 0) {
         Guarded([&] { ShowMessageBox(c_.boxes, kNoRowsWarning, 1); });
@@ -98,7 +98,7 @@ void TBatchConversion::StartRunner() {
             const std::string line = LastLine(text);
             if (!line.empty()) lastMessage_ = line;
             // What a stopped encoder still says would undo the dialog's reset.
-            if (!stopping_) c_.progress.ShowConvertOutput(text);
+            if (!rowAbandoned_) c_.progress.ShowConvertOutput(text);
         });
     });
     Tell(&IBatchObserver::EncoderStarted);
@@ -144,21 +144,21 @@ void TBatchConversion::CheckRowResult() {
 }
 
 void TBatchConversion::FinishRow() {
-    if (!stopping_) Guarded([&] { CheckRowResult(); });
+    if (!rowAbandoned_) Guarded([&] { CheckRowResult(); });
     ConvertThread.reset();
     ++c_.proc.ConvertedCount;
     Tell(&IBatchObserver::RowEnded);
-    if (!stopping_) c_.progress.RowFinished();
+    if (!rowAbandoned_) c_.progress.RowFinished();
     ++c_.proc.CurrentRow;
     NextRow();
 }
 
 void TBatchConversion::AfterLoop() {
     TCustomProc& proc = c_.proc;
-    TellEnded(!stopping_);
+    TellEnded(!rowAbandoned_);
     if (!proc.StopRequested) {
         Guarded([&] {
-            if (!failed_.empty() && !stopping_) ShowMessageBox(c_.boxes, FailureReport(failed_), 1);
+            if (!failed_.empty() && !rowAbandoned_) ShowMessageBox(c_.boxes, FailureReport(failed_), 1);
             if (c_.chkShowOutputDirectory.Checked())
                 c_.afterJob.OpenFolder(proc.Lib().ConvertParam.OutputFolder);
             if (c_.chkShutdown.Checked() && countdown_) {
@@ -181,30 +181,28 @@ void TBatchConversion::Finish() {
 }
 
 void TBatchConversion::btnStop1Click() {
-    if (!AskYesNo(c_.boxes, kStopQuestion)) return;
-    TCustomProc& proc = c_.proc;
-    proc.StopRequested = true;
-    stopping_ = true;
-    TellEnded(false);
-    c_.windows.HideProgressDialog();
-    c_.windows.SetMainWindowEnabled(true);
-    proc.CurrentRow = proc.SourceList().RowCount() + 10;
-    c_.stopper.StopEncoder(proc.Lib().ConvertParam.ExePath, [this] {
-        c_.stopper.StopEncoder(c_.proc.Lib().Naming().FavcName,
-                               [this] { c_.progress.ResetAfterStop(); });
-    });
+    if (AskYesNo(c_.boxes, kStopQuestion)) Stop(true);
 }
 
 bool TBatchConversion::FormCloseQuery() {
     if (!AskYesNo(c_.boxes, kCloseQuestion)) return false;
+    Stop(false);
+    return true;
+}
+
+void TBatchConversion::Stop(bool skipAfterJob) {
     TCustomProc& proc = c_.proc;
-    stopping_ = true;
+    if (skipAfterJob) proc.StopRequested = true;
+    rowAbandoned_ = true;
     TellEnded(false);
     c_.windows.HideProgressDialog();
     c_.windows.SetMainWindowEnabled(true);
     proc.CurrentRow = proc.SourceList().RowCount() + 10;
-    c_.stopper.StopEncoder(proc.Lib().ConvertParam.ExePath);
-    return true;
+    // One pass for the row's encoder and one for favc (StopEncoder makes both); the dialog's
+    // bars go back to empty once they are done, after Stop only.
+    c_.stopper.StopEncoder(proc.Lib().ConvertParam.ExePath, [this, skipAfterJob] {
+        if (skipAfterJob) c_.progress.ResetAfterStop();
+    });
 }
 
 std::string TBatchConversion::LastLine(const std::string& text) {

@@ -88,11 +88,13 @@ public:
     // at once; none: at once.
     void SetShutdownCountdown(TShutdownCountdown* countdown) { countdown_ = countdown; }
 
-    // The dialog's Stop button. Asks first; Yes stops the batch without the after-job actions.
+    // The dialog's Stop button. Asks first; Yes stops the batch without the after-job actions
+    // and empties the dialog's bars once the encoders have ended.
     void btnStop1Click();
     // The dialog's close request. Asks first; Yes stops the batch but keeps the after-job
     // actions. The result is whether the dialog may close.
     bool FormCloseQuery();
+
 
     // The failed rows of the batch in progress or of the last one.
     const std::vector<TFailedRow>& FailedRows() const { return failed_; }
@@ -116,6 +118,9 @@ private:
     void TellEnded(bool byItself);
     void AfterLoop();
     void Finish();
+    // What both ways of stopping do after a Yes: hide the dialog, enable the main window, end
+    // the loop after the row in progress, abandon that row and end its encoder.
+    void Stop(bool skipAfterJob);
     bool EncoderRunning() const;
     template <typename Step>
     void Guarded(Step step);
@@ -124,8 +129,10 @@ private:
     TBatchTimings timings_;
     std::unique_ptr<IEncoderRun> ConvertThread;
     bool running_ = false;
-    // A stop was asked for: the row in progress is not judged.
-    bool stopping_ = false;
+    // The batch was stopped, by either way: what the row in progress still says is not shown,
+    // the row is not judged, and no failure report follows. (Whether the after-job actions
+    // are skipped is TCustomProc::StopRequested, set by Stop alone.)
+    bool rowAbandoned_ = false;
     std::string rowFile_;
     TConversionRow row_;
     std::string lastMessage_;

@@ -22,7 +22,7 @@ public:
     int RefreshCount = 0;
     int CurrentRow = 0;
     std::string CommandLine;
-    bool StopRequested = false;
+    bool StopRequested = false;  // set by Stop alone: this batch ends without its after-job actions
     // The preview's IsPlaying is kept by the preview player alone (TPreviewPlayer::IsPlaying).
 
     // Set by every build, read by the progress dialog.

@@ -5,22 +5,18 @@ TOwnProcessTable::TOwnProcessTable(IProcessTable& all,
     : all_(all), sessions_(std::move(sessions)) {}
 
 std::vector<IProcessTable::Entry> TOwnProcessTable::Snapshot() const {
-    std::vector<Entry> entries = all_.Snapshot();
-    std::vector<std::uint32_t> live;
-    live.reserve(entries.size());
-    for (const Entry& entry : entries) live.push_back(entry.Session);
-    sessions_->ForgetEnded(live);
-
     std::vector<Entry> own;
-    for (Entry& entry : entries)
+    for (Entry& entry : all_.Snapshot())
         if (sessions_->Contains(entry.Session)) own.push_back(std::move(entry));
     return own;
 }
 
 bool TOwnProcessTable::Terminate(std::uint32_t pid) {
     // Looked up again, so that a pid taken by another process since the caller's snapshot is
-    // not signalled.
-    for (const Entry& entry : Snapshot())
-        if (entry.Pid == pid) return all_.Terminate(pid);
+    // not signalled; the request goes out while the session is held, so that its leader
+    // cannot be reaped and its id reused between the look and the signal.
+    for (const Entry& entry : all_.Snapshot())
+        if (entry.Pid == pid)
+            return sessions_->WhileContains(entry.Session, [&] { return all_.Terminate(pid); });
     return false;
 }

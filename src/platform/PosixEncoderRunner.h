@@ -9,7 +9,7 @@
 
 // Runs encoder command lines as child processes, one worker thread per run, with the program
 // folder as their working folder; a line runs only when it names one of the encoders there.
-// The sessions of the children it started are kept in Sessions(). Each piece of output reaches `onOutput` through the poster,
+// The sessions of the children it started, until each is reaped, are kept in Sessions(). Each piece of output reaches `onOutput` through the poster,
 // in order; the worker never waits for it to be served. Pieces still queued when their run is
 // destroyed are dropped when served.
 class PosixEncoderRunner : public IEncoderRunner {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -60,21 +61,31 @@ bool ReadNewestPiece(int descriptor, int waiting, std::string& piece) {
     return readAny;
 }
 
-// True while the child runs; reaps it once it has ended and keeps its exit code (-1 for a
-// child ended by a signal or reaped by someone else).
-bool StillActive(pid_t child, int& exitCode) {
+// True while the child runs. Once it has ended, `ended` is told while the child still holds
+// its id (not yet reaped), then the child is reaped and its exit code kept (-1 for a child
+// ended by a signal or reaped by someone else).
+bool StillActive(pid_t child, int& exitCode, const std::function<void()>& ended) {
+    for (;;) {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0) {
+            if (info.si_pid == 0) {
+                return true;
+            }
+            break;
+        }
+        if (errno != EINTR) {
+            break;  // ECHILD: someone else reaped it; either way it is gone
+        }
+    }
+    ended();
     for (;;) {
         int status = 0;
-        const pid_t result = ::waitpid(child, &status, WNOHANG);
-        if (result == 0) {
-            return true;
-        }
+        const pid_t result = ::waitpid(child, &status, 0);
         if (result == child) {
             exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             return false;
         }
-        if (errno != EINTR) {
-            // ECHILD: someone else reaped it; either way it is gone.
+        if (result < 0 && errno != EINTR) {
             return false;
         }
     }
@@ -143,7 +154,12 @@ void TAdvanceSystem::Execute() {
         bool active = true;
         int exitCode = -1;
         while (active) {
-            active = StillActive(child, exitCode);  // before the peek, so the last output is still read
+            // Before the peek, so the last output is still read.
+            active = StillActive(child, exitCode, [&] {
+                if (sessions_) {
+                    sessions_->Ended(static_cast<std::uint32_t>(child));
+                }
+            });
             const int waiting = BytesWaiting(output.Read);
             std::string piece;
             if (waiting > 0 && ReadNewestPiece(output.Read, waiting, piece)) {
@@ -156,9 +172,6 @@ void TAdvanceSystem::Execute() {
             }
         }
         exitCode_.store(exitCode);
-        if (sessions_) {
-            sessions_->Ended(static_cast<std::uint32_t>(child));
-        }
     }
 
     // Our copies of the child's ends stay open until here: its input never reports the end,

@@ -27,7 +27,7 @@ struct AdvanceSystemTiming {
 // Only an encoder of `programs` is started (see ResolveEncoderArguments). The child runs in its
 // own session without a terminal, with the program folder as its working folder; its standard
 // input is a pipe that stays open for as long as it runs. `sessions`, when given, is told of the
-// child when it has started and when it has been reaped.
+// child when it has started, and when it has ended, before it is reaped.
 class TAdvanceSystem {
 public:
     using OutputHandler = std::function<void(const std::string&)>;

@@ -229,6 +229,62 @@ TEST_F(ConversionBatch, CloseRequestStopsButKeepsTheAfterJobActions) {
     EXPECT_EQ(afterJob.ends, 1);
 }
 
+// Stop and the close request take one path: the row's encoder is asked to end in one pass for
+// its own name and one for favc (each logs "Get Process id error." once it finds none left),
+// what it still says is not shown, the row is not judged, and no later row runs. They differ
+// only in the after-job actions and in emptying the dialog's bars, which Stop alone does.
+TEST_F(ConversionBatch, BothWaysOfStoppingAbandonTheRowAndDifferInAfterJobAndBars) {
+    struct Case {
+        bool byButton;
+        const char* question;
+        std::size_t foldersOpened;
+        const char* counterAfter;
+        int fileBarAfter;
+    };
+    const Case cases[] = {
+        {true, "Are you sure you want to stop the work ? ", 0, "Current: 1, Total: ...", 0},
+        {false, "Are you sure to stop processing ?", 1, "Current: 1 , Total: 2.", 30},
+    };
+    AddRow("a.avi");
+    AddRow("b.avi");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.question);
+        const std::size_t started = runner.started.size();
+        const std::size_t opened = afterJob.opened.size();
+        const int notFound = Count("Get Process id error.");
+        batch.btnConvertClick();
+        scheduler.RunFor(2500);
+        ASSERT_EQ(runner.started.size(), started + 1);
+        runner.started.back().onOutput("favc banner");
+        runner.started.back().onOutput("frame=1 q=2 size=1kB time=30.00 bitrate=1");
+        ASSERT_EQ(fileBar.position, 30);
+        // Stopped, its encoder ends with an error and no output.
+        runner.exitCode = 1;
+        boxes.Answers = {IMessageBoxes::kYes};
+        if (c.byButton)
+            batch.btnStop1Click();
+        else
+            EXPECT_TRUE(batch.FormCloseQuery());
+        EXPECT_EQ(boxes.Shown.back().text, c.question);
+        EXPECT_FALSE(windows.dialogShown);
+        EXPECT_TRUE(windows.mainEnabled);
+        EXPECT_EQ(table.terminated.back(), runner.started.back().pid);
+        runner.started.back().onOutput("frame=2 q=2 size=1kB time=60.00 bitrate=1");
+        scheduler.RunUntilIdle();
+
+        EXPECT_FALSE(batch.Running());
+        EXPECT_EQ(runner.started.size(), started + 1);
+        EXPECT_TRUE(batch.FailedRows().empty());
+        EXPECT_EQ(boxes.Shown.back().text, c.question);  // no failure report
+        EXPECT_EQ(Count("Get Process id error.") - notFound, 2);
+        EXPECT_EQ(counter.Value, c.counterAfter);
+        EXPECT_EQ(fileBar.position, c.fileBarAfter);
+        EXPECT_EQ(afterJob.opened.size() - opened, c.foldersOpened);
+        EXPECT_FALSE(rig.proc.StopRequested);
+        runner.exitCode = 0;
+    }
+}
+
 TEST_F(ConversionBatch, ShutdownAfterTheLastRowEndsTheProgram) {
     AddRow("a.avi");
     chkShowOutputDirectory.SetChecked(false);

@@ -77,18 +77,19 @@ TEST_F(OwnProcesses, TerminateRefusesAProcessThatIsNotOurs) {
     EXPECT_EQ(all.terminated, std::vector<std::uint32_t>{101});
 }
 
-TEST_F(OwnProcesses, AnEndedRunIsForgottenOnceNoProcessOfItIsLeft) {
+// A run is forgotten the moment its encoder has ended, before it is reaped, without waiting
+// for a look at the table: an idle program takes none, and by the next batch the id may lead
+// a stranger's session.
+TEST_F(OwnProcesses, AnEndedRunIsForgottenAtOnceSoAReusedIdIsNotOurs) {
     all.Terminate(100);
     sessions->Ended(100);
-    // Its helpers are still there, so the session is still ours.
-    EXPECT_EQ(Pids(own.Snapshot()), (std::vector<std::uint32_t>{101, 102}));
-    all.Terminate(101);
-    all.Terminate(102);
-    EXPECT_TRUE(own.Snapshot().empty());
-    // A new process given the old leader's id, leading a session of its own, is not ours.
-    Add(100, "favc", 100);
-    EXPECT_TRUE(own.Snapshot().empty());
     EXPECT_FALSE(sessions->Contains(100));
+    // The id given to a favc leading a session of its own, with no look in between.
+    Add(100, "favc", 100);
+    EXPECT_EQ(Pids(own.Snapshot()), std::vector<std::uint32_t>{});
+    EXPECT_EQ(sys.GetProcessIdByName("favc"), 0u);
+    EXPECT_FALSE(own.Terminate(100));
+    EXPECT_TRUE(all.Has(100));
     // A run still going is kept while nothing of it is listed yet.
     sessions->Started(500);
     EXPECT_TRUE(own.Snapshot().empty());

@@ -14,7 +14,8 @@
 
 extern char** environ;
 
-TestChild::TestChild(const std::string& program, const std::vector<std::string>& arguments) {
+TestChild::TestChild(const std::string& program, const std::vector<std::string>& arguments,
+                     bool ownSession) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
@@ -29,8 +30,14 @@ TestChild::TestChild(const std::string& program, const std::vector<std::string>&
         argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    if (ownSession) {
+        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    }
     const int result =
-        ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+        ::posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), environ);
+    ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
     ::close(ends[1]);
     output_ = ends[0];

@@ -8,10 +8,12 @@
 #include <vector>
 
 // A process the test starts itself (standard output into a pipe the test reads). Killed by
-// its pid and reaped when the test has not done so.
+// its pid and reaped when the test has not done so. `ownSession`: it leads a session of its own,
+// as a program started from another terminal or by another program's runner does.
 class TestChild {
 public:
-    TestChild(const std::string& program, const std::vector<std::string>& arguments);
+    TestChild(const std::string& program, const std::vector<std::string>& arguments,
+              bool ownSession = false);
     ~TestChild();
     TestChild(const TestChild&) = delete;
     TestChild& operator=(const TestChild&) = delete;
