@@ -1,0 +1,216 @@
+#include "encoder/ParallelAacEncoder.h"
+
+#include "encoder/ProcessorAffinity.h"
+#include "encoder/StatusLine.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace kestrava::encoder {
+namespace {
+
+constexpr int kChunkFrames = kAudioChunkFrames;
+constexpr int kLeadInFrames = kAudioLeadInFrames;
+
+// The encoder codes each frame's transform over that frame and the next, and decides its window
+// by looking into the frame after that: a chunk's last packet needs the two frames that follow it.
+constexpr int kTailFrames = 2;
+
+// Chunks ready for an instance beyond those being encoded.
+constexpr size_t kChunksWaiting = 1;
+
+const char* const kEncoderFailed = "the audio encoder failed";
+
+FramePtr Ref(const AVFrame* frame) {
+    return FramePtr(CheckAlloc(av_frame_clone(frame), "allocating a frame"));
+}
+
+}  // namespace
+
+int AudioEncoderInstances(const EncodedStream& audio) {
+    const AVCodecContext* e = audio.encoder.get();
+    int instances = 1;
+    if (e->codec->id == AV_CODEC_ID_AAC && (e->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) &&
+        audio.openAnother)
+        instances = std::min(ProcessorsAvailable(), kMaxAudioInstances);
+    if (const char* debug = std::getenv("KESTRAVA_ENCODER_DEBUG"); debug && *debug)
+        WriteAll("audio encoder instances: " + std::to_string(instances) + "\n");
+    return instances;
+}
+
+void EncodeAudioOnInstances(const EncodedStream& audio, int instances, StageQueues& queues, Muxer& muxer,
+                            StageFlags& flags, const Failure& failure) {
+    ParallelAacEncoder encoder(audio, instances, muxer, failure);
+    TimedFrame item;
+    while (queues.audioFiltered.Pop(item))
+        encoder.Add(std::move(item.frame));
+    if (failure.Failed())
+        return;  // the destructor ends the instances
+    encoder.Finish();
+    flags.audioDone = true;
+}
+
+ParallelAacEncoder::ParallelAacEncoder(const EncodedStream& audio, int instances, Muxer& muxer,
+                                       const Failure& failure)
+    : audio_(audio), muxer_(muxer), failure_(failure), chunks_(kChunksWaiting) {
+    try {
+        for (int i = 0; i < instances; ++i)
+            instances_.emplace_back([this] { Work(); });
+    } catch (...) {
+        Stop();
+        throw;
+    }
+}
+
+ParallelAacEncoder::~ParallelAacEncoder() {
+    Stop();
+}
+
+void ParallelAacEncoder::Stop() {
+    chunks_.Abort();
+    for (auto& t : instances_)
+        if (t.joinable())
+            t.join();
+}
+
+void ParallelAacEncoder::Add(FramePtr frame) {
+    if (waiting_) {
+        waiting_->frames.push_back(Ref(frame.get()));
+        if (++waiting_->tail == kTailFrames)
+            Submit(waiting_);
+    }
+    if (!collecting_) {
+        collecting_ = std::make_unique<Chunk>();
+        collecting_->index = nextIndex_++;
+        if (collecting_->index > 0) {
+            collecting_->keepFrom = frame->pts;
+            for (const FramePtr& before : recent_)
+                collecting_->frames.push_back(Ref(before.get()));
+        }
+    }
+    recent_.push_back(Ref(frame.get()));
+    if (recent_.size() > static_cast<size_t>(kLeadInFrames))
+        recent_.pop_front();
+    const int64_t end = frame->pts + frame->nb_samples;
+    collecting_->frames.push_back(std::move(frame));
+    if (++collecting_->own == kChunkFrames) {
+        collecting_->keepUntil = end;
+        if (waiting_)
+            Submit(waiting_);  // a chunk shorter than its successor's tail: never with these sizes
+        waiting_ = std::move(collecting_);
+    }
+}
+
+void ParallelAacEncoder::Finish() {
+    // The last chunk with frames of its own keeps everything to the end; a full chunk before it
+    // whose tail fell short is flushed by its instance and keeps its own frames only.
+    if (collecting_) {
+        if (waiting_)
+            Submit(waiting_);
+        collecting_->keepUntil = INT64_MAX;
+        Submit(collecting_);
+    } else if (waiting_) {
+        waiting_->keepUntil = INT64_MAX;
+        Submit(waiting_);
+    }
+    chunks_.Close();
+    for (auto& t : instances_)
+        t.join();
+    instances_.clear();
+    ThrowInstanceFailure();
+}
+
+void ParallelAacEncoder::Submit(std::unique_ptr<Chunk>& chunk) {
+    if (!chunks_.Push(std::move(chunk)))
+        ThrowInstanceFailure();  // aborted by a failing instance (or the run's failure)
+    chunk.reset();
+}
+
+void ParallelAacEncoder::ThrowInstanceFailure() {
+    std::lock_guard lock(errorMutex_);
+    if (error_)
+        std::rethrow_exception(error_);
+}
+
+void ParallelAacEncoder::Work() {
+    bool failed = false;
+    try {
+        std::unique_ptr<Chunk> chunk;
+        while (!failure_.Failed() && chunks_.Pop(chunk))
+            Encode(*chunk);
+    } catch (...) {
+        failed = true;
+        std::lock_guard lock(errorMutex_);
+        if (!error_)
+            error_ = std::current_exception();
+    }
+    if (failed || failure_.Failed())
+        chunks_.Abort();  // the feeding side must not wait for an instance that is gone
+}
+
+void ParallelAacEncoder::Encode(Chunk& chunk) {
+    CodecContextPtr instance = audio_.openAnother();
+    AVCodecContext* e = instance.get();
+    CheckSameStream(e);
+    std::vector<PacketPtr> kept;
+    int64_t end = INT64_MIN;  // of the packets given so far
+    PacketPtr packet = MakePacket();
+    const auto receive = [&] {
+        for (;;) {
+            const int r = avcodec_receive_packet(e, packet.get());
+            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+                return;
+            Check(r, kEncoderFailed);
+            end = std::max(end, packet->pts + packet->duration);
+            if (packet->pts >= chunk.keepFrom && packet->pts < chunk.keepUntil) {
+                kept.push_back(std::move(packet));
+                packet = MakePacket();
+            } else {
+                av_packet_unref(packet.get());
+            }
+        }
+    };
+    for (FramePtr& frame : chunk.frames) {
+        if (failure_.Failed())
+            return;
+        Check(avcodec_send_frame(e, frame.get()), kEncoderFailed);
+        frame.reset();
+        receive();
+    }
+    if (end < chunk.keepUntil) {  // the last chunk, or one whose tail the end of the input cut short
+        Check(avcodec_send_frame(e, nullptr), kEncoderFailed);
+        receive();
+    }
+    Deliver(chunk.index, std::move(kept));
+}
+
+void ParallelAacEncoder::CheckSameStream(const AVCodecContext* instance) const {
+    const AVCodecContext* stream = audio_.encoder.get();
+    const bool same = instance->extradata_size == stream->extradata_size &&
+                      (stream->extradata_size == 0 ||
+                       std::memcmp(instance->extradata, stream->extradata, stream->extradata_size) == 0) &&
+                      instance->frame_size == stream->frame_size &&
+                      instance->initial_padding == stream->initial_padding &&
+                      instance->sample_rate == stream->sample_rate &&
+                      av_channel_layout_compare(&instance->ch_layout, &stream->ch_layout) == 0;
+    if (!same)
+        throw EncoderError(std::string(kEncoderFailed) +
+                           ": its instances gave different stream configurations");
+}
+
+void ParallelAacEncoder::Deliver(int64_t index, std::vector<PacketPtr> packets) {
+    std::lock_guard lock(deliverMutex_);
+    finished_.emplace(index, std::move(packets));
+    for (auto next = finished_.find(nextToWrite_); next != finished_.end(); next = finished_.find(nextToWrite_)) {
+        if (failure_.Failed())
+            return;
+        for (PacketPtr& p : next->second)
+            muxer_.Write(p.get(), audio_.stream, audio_.encoder->time_base, false);
+        finished_.erase(next);
+        ++nextToWrite_;
+    }
+}
+
+}  // namespace kestrava::encoder

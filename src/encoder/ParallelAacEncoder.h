@@ -1,0 +1,109 @@
+#pragma once
+
+// AAC on several encoder instances at once. The AAC encoder has no threads of its own, and it is
+// the costly part of every MP4, MOV, M4A and AAC output; but its frames hang together only
+// loosely: through the overlap of each frame's transform with the next, the psychoacoustic
+// model's memory and the rate control's level, all of which settle within a few frames. So the
+// audio is cut into chunks of whole encoder frames, and each chunk goes to a fresh instance
+// together with a few frames of the audio before it (the lead-in, whose packets are dropped) and
+// the two frames after it (which the encoder looks ahead into). The chunks' packets are written
+// in order, timed as one instance times them: the first chunk keeps the encoder's priming, the
+// last its flush, so the stream has exactly the length, priming and padding of one instance.
+//
+// Every instance is opened with the same settings; one whose stream configuration (extradata,
+// frame size, priming) differs from the stream's fails the run.
+
+#include "encoder/Encoders.h"
+#include "encoder/FrameQueue.h"
+#include "encoder/Muxer.h"
+#include "encoder/Pipeline.h"
+#include "encoder/Stages.h"
+
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kestrava::encoder {
+
+// No more instances than this, whatever the processors: beyond it the chunks' lead-in costs more
+// than another processor gives back on the lengths Kestrava converts.
+inline constexpr int kMaxAudioInstances = 8;
+
+// The chunk: encoder frames of the chunk's own, and of the audio before it that each instance
+// but the first encodes and drops. (How they were chosen: ParallelAacEncoder.cpp.)
+inline constexpr int kAudioChunkFrames = 256;
+inline constexpr int kAudioLeadInFrames = 12;
+
+// How many instances the run's audio is encoded on: the processors favc may run on, at most
+// kMaxAudioInstances, for the AAC encoder; 1 for every other encoder (LAME's bit reservoir ties
+// its frames together). With the environment variable KESTRAVA_ENCODER_DEBUG set, the count is
+// written to standard error ("audio encoder instances: N").
+int AudioEncoderInstances(const EncodedStream& audio);
+
+// The audio encode stage on instances > 1 instances (the caller keeps 1 on the stage's own path).
+void EncodeAudioOnInstances(const EncodedStream& audio, int instances, StageQueues& queues, Muxer& muxer,
+                            StageFlags& flags, const Failure& failure);
+
+class ParallelAacEncoder {
+public:
+    // audio: the stream's own encoder (whose configuration is the stream's) and the opener of
+    // more; the instances start at once and wait for chunks.
+    ParallelAacEncoder(const EncodedStream& audio, int instances, Muxer& muxer, const Failure& failure);
+    // Ends the instances without writing what they still hold.
+    ~ParallelAacEncoder();
+    ParallelAacEncoder(const ParallelAacEncoder&) = delete;
+    ParallelAacEncoder& operator=(const ParallelAacEncoder&) = delete;
+
+    // The next frame: the encoder's frame size (only the last may be short), timed in the
+    // encoder's time base. Throws an instance's failure.
+    void Add(FramePtr frame);
+    // The end of the input: the last chunk keeps the flush; returns once every packet is
+    // written. Throws an instance's failure.
+    void Finish();
+
+private:
+    struct Chunk {
+        int64_t index = 0;
+        std::vector<FramePtr> frames;   // lead-in, own frames, tail
+        int own = 0;                    // own frames so far
+        int tail = 0;                   // frames after the own ones
+        int64_t keepFrom = INT64_MIN;   // packets timed before this belong to the lead-in
+        int64_t keepUntil = INT64_MAX;  // packets timed from this on belong to the next chunk
+    };
+
+    void Submit(std::unique_ptr<Chunk>& chunk);
+    void Work();
+    void Encode(Chunk& chunk);
+    void CheckSameStream(const AVCodecContext* instance) const;
+    void Deliver(int64_t index, std::vector<PacketPtr> packets);
+    void Stop();
+    void ThrowInstanceFailure();
+
+    const EncodedStream& audio_;
+    Muxer& muxer_;
+    const Failure& failure_;
+
+    // The feeding side (the stage's thread only).
+    std::unique_ptr<Chunk> collecting_;  // takes the frames as its own
+    std::unique_ptr<Chunk> waiting_;     // full, waiting for its tail
+    std::deque<FramePtr> recent_;        // the last frames, the next chunk's lead-in
+    int64_t nextIndex_ = 0;
+
+    FrameQueue<std::unique_ptr<Chunk>> chunks_;
+    std::vector<std::thread> instances_;
+
+    // Finished chunks waiting for those before them.
+    std::mutex deliverMutex_;
+    std::map<int64_t, std::vector<PacketPtr>> finished_;
+    int64_t nextToWrite_ = 0;
+
+    std::mutex errorMutex_;
+    std::exception_ptr error_;  // an instance's first failure
+};
+
+}  // namespace kestrava::encoder
