@@ -41,6 +41,8 @@ void NameMainWindowControls(TFrmMainForm& m) {
 
 void NameOptionControls(TfrmOption& o) {
     NameByLabel(*o.lblCustomProfile, *o.cbbCustomProfile);
+    // The list's text box, where a new profile's name is typed, is read on its own.
+    if (QLineEdit* text = o.cbbCustomProfile->lineEdit()) text->setAccessibleName(o.lblCustomProfile->text());
     const std::pair<const char*, QComboBox*> lists[] = {
         {"lblVideoSize", o.cbbVideoSize},       {"lblVideoBitrate", o.cbbVideoBitrate},
         {"lblFramerate", o.cbbFramerate},       {"lblAspectratio", o.cbbAspectratio},

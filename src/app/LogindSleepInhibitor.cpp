@@ -19,7 +19,8 @@ void SaySleepMayCome(const QString& why) {
 
 }  // namespace
 
-LogindSleepInhibitor::LogindSleepInhibitor(QDBusConnection bus) : bus_(std::move(bus)) {}
+LogindSleepInhibitor::LogindSleepInhibitor(QDBusConnection bus)
+    : bus_(std::move(bus)), answers_(std::make_unique<QObject>()) {}
 
 LogindSleepInhibitor::~LogindSleepInhibitor() { Release(); }
 
@@ -33,16 +34,19 @@ bool LogindSleepInhibitor::Hold() {
         "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "Inhibit");
     call << QString("sleep:idle") << QString("Kestrava") << QString("Converting files") << QString("block");
     asking_ = std::make_unique<QDBusPendingCallWatcher>(bus_.asyncCall(call, kAnswerTimeoutMs));
-    QDBusPendingCallWatcher* watcher = asking_.get();
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [this, watcher] { Answered(*watcher); });
+    const int question = ++question_;
+    QObject::connect(
+        asking_.get(), &QDBusPendingCallWatcher::finished, answers_.get(),
+        [this, question] {
+            if (asking_ && question == question_) Answered();
+        },
+        Qt::QueuedConnection);
     return true;
 }
 
-void LogindSleepInhibitor::Answered(QDBusPendingCallWatcher& watcher) {
-    const QDBusMessage answer = watcher.reply();
-    // The watcher is this slot's sender: it goes once the slot has returned.
-    asking_.release()->deleteLater();
+void LogindSleepInhibitor::Answered() {
+    QDBusMessage answer = asking_->reply();
+    asking_.reset();
     const QList<QVariant> values = answer.arguments();
     if (answer.type() != QDBusMessage::ReplyMessage || values.isEmpty() ||
         !values.first().canConvert<QDBusUnixFileDescriptor>()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QObject>
 
 #include <memory>
 
@@ -29,9 +30,13 @@ public:
     bool Asking() const { return asking_ != nullptr; }
 
 private:
-    void Answered(QDBusPendingCallWatcher& watcher);
+    void Answered();
 
     QDBusConnection bus_;
+    // Receives the answers queued, so that a watcher can go (and the answer's descriptor with
+    // it) as soon as its answer has been read.
+    std::unique_ptr<QObject> answers_;
     std::unique_ptr<QDBusPendingCallWatcher> asking_;
+    int question_ = 0;  // which question asking_ waits on; an answer to an earlier one is dropped
     int lock_ = -1;
 };

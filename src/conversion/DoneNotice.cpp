@@ -6,7 +6,7 @@ void TDoneNotice::BatchEnded(bool byItself, int converted, int failed) {
 }
 
 std::string TDoneNotice::DoneText(int converted, int failed) {
-    std::string text = std::to_string(converted) + " files converted";
+    std::string text = std::to_string(converted) + (converted == 1 ? " file converted" : " files converted");
     if (failed > 0) text += ", " + std::to_string(failed) + " failed";
     return text;
 }

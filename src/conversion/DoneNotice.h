@@ -14,7 +14,7 @@ public:
     explicit TDoneNotice(IDesktopNotifier& notifier) : notifier_(notifier) {}
     void BatchEnded(bool byItself, int converted, int failed) override;
 
-    // "N files converted", or "N files converted, M failed".
+    // "N files converted", or "N files converted, M failed" ("1 file converted" for one).
     static std::string DoneText(int converted, int failed);
 
 private:

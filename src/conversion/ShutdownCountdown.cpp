@@ -5,7 +5,7 @@ TShutdownCountdown::TShutdownCountdown(IScheduler& scheduler, ICountdownWindow& 
     : scheduler_(scheduler), window_(window), afterJob_(afterJob), tick_(tickMilliseconds) {}
 
 std::string TShutdownCountdown::CountdownText(int seconds) {
-    return "The computer will shut down in " + std::to_string(seconds) + " seconds.";
+    return "The computer will shut down in " + std::to_string(seconds) + (seconds == 1 ? " second." : " seconds.");
 }
 
 void TShutdownCountdown::Start() {

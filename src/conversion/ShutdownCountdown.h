@@ -33,7 +33,7 @@ public:
     bool Running() const { return running_; }
     int SecondsLeft() const { return left_; }
 
-    // "The computer will shut down in N seconds."
+    // "The computer will shut down in N seconds." ("1 second." for one)
     static std::string CountdownText(int seconds);
 
 private:

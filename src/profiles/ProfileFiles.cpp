@@ -3,6 +3,16 @@
 #include <limits>
 
 #include "storage/IniFile32.h"
+#include "storage/IniText.h"
+
+bool IsStorableProfileName(const std::string& name, const std::vector<std::string>& storedNames) {
+    if (name.empty() || !TIniFile32::CanHold(name) || IniText::Trim(name) != name) return false;
+    if (name.find_first_of("=]") != std::string::npos) return false;
+    for (const std::string& stored : storedNames) {
+        if (stored != name && IniText::EqualsIgnoringCase(stored, name)) return false;
+    }
+    return true;
+}
 
 TProfileFiles::TProfileFiles(std::string appPath, IFileSystem& fs, char separator)
     : appPath_(std::move(appPath)), fs_(fs), separator_(separator) {}

@@ -15,10 +15,10 @@ void FillFromTable(ISelector& selector, const std::vector<std::string>& table) {
     selector.SetItemIndex(SelectorDefault(table));
 }
 
-// A profile name is a section name and a key of the profile file: one that no INI line can
-// hold is refused with a warning.
-bool AcceptProfileName(const std::string& name, IMessageBoxes& boxes) {
-    if (TIniFile32::CanHold(name)) return true;
+// A profile name is a section name and a key of the profile file: one that would not read
+// back exactly and as no other profile is refused with a warning.
+bool AcceptProfileName(const std::string& name, const TProfileFiles& profiles, IMessageBoxes& boxes) {
+    if (IsStorableProfileName(name, profiles.ReadProfileNames(kProfileFile))) return true;
     ShowMessageBox(boxes, kInvalidProfileName, 1);
     return false;
 }
@@ -119,14 +119,14 @@ bool TQualityProfiles::AddCustomProfile(INamePrompt& prompt, IMessageBoxes& boxe
     const std::optional<std::string> name =
         prompt.AskName(kApplicationTitle, kProfileNamePrompt,
                        "UserProfileInfo" + std::to_string(next));
-    if (!name || !AcceptProfileName(*name, boxes)) return false;
+    if (!name || !AcceptProfileName(*name, profiles_, boxes)) return false;
     profiles_.WriteProfile(*name, CurrentProfileValue());
     return true;
 }
 
 void TQualityProfiles::SaveCustomProfile(IMessageBoxes& boxes) {
     const std::string name = s_.cbbCustomProfile.Text();
-    if (!name.empty() && AcceptProfileName(name, boxes)) profiles_.WriteProfile(name, CurrentProfileValue());
+    if (!name.empty() && AcceptProfileName(name, profiles_, boxes)) profiles_.WriteProfile(name, CurrentProfileValue());
 }
 
 void TQualityProfiles::DeleteCustomProfile() {

@@ -72,11 +72,12 @@ public:
     // The six profile selections joined with "|".
     std::string CurrentProfileValue() const;
     // Add: counts the command, proposes "UserProfileInfo" + n and stores the options under the
-    // confirmed name. False when the prompt was cancelled, or when the name holds a CR, LF or
-    // NUL, which is refused with the warning kInvalidProfileName and stores nothing.
+    // confirmed name. False when the prompt was cancelled, or when the name would not read back
+    // from the profile file exactly and as no other profile (IsStorableProfileName), which is
+    // refused with the warning kInvalidProfileName and stores nothing.
     bool AddCustomProfile(INamePrompt& prompt, IMessageBoxes& boxes);
-    // Save: stores the options under the box's text when it is not empty; a text holding a CR,
-    // LF or NUL is refused with the same warning.
+    // Save: stores the options under the box's text when it is not empty; a text that would not
+    // read back is refused with the same warning.
     void SaveCustomProfile(IMessageBoxes& boxes);
     // Delete: erases the section named by the box's text when the box lists any profile.
     void DeleteCustomProfile();

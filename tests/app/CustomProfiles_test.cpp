@@ -154,17 +154,18 @@ TEST_F(AppCustomProfiles, ABrokenStoredValueIsReportedAndTheProgramGoesOn) {
 }
 
 // A name holding a line break would add lines of its own to the profile file: the name prompt
-// and Save refuse it with a warning and store nothing; quotes and blanks are kept.
+// and Save refuse it with a warning and store nothing; quotes and blanks inside are kept (a
+// blank at either end would be lost on reading, so it is refused too).
 TEST_F(AppCustomProfiles, ANameWithALineBreakIsRefusedWithAWarning) {
     Start();
-    const std::string refused[] = {"a\r\n[b]", "a\nb", "a\rb"};
+    const std::string refused[] = {"a\r\n[b]", "a\nb", "a\rb", " \"a\" 'b' c"};
     for (const std::string& name : refused) test->prompt.Answers.push_back(name);
-    test->prompt.Answers.push_back(std::string(" \"a\" 'b' c"));
+    test->prompt.Answers.push_back(std::string("\"a\" 'b' c"));
     for (std::size_t n = 0; n <= std::size(refused); ++n) Dialog().btnAdd->click();
     EXPECT_EQ(test->boxes.Texts(), std::vector<std::string>(std::size(refused), "The name is invalid."));
     for (const auto& box : test->boxes.Shown) EXPECT_EQ(box.icon, IMessageBoxes::Icon::Warning);
     EXPECT_EQ(folder.ReadConfig("UserProfileInfo.ini"),
-              "\r\n[ \"a\" 'b' c]\r\n \"a\" 'b' c=-1|1|2|5|1|2\r\n");
+              "\r\n[\"a\" 'b' c]\r\n\"a\" 'b' c=-1|1|2|5|1|2\r\n");
 
     // A name pasted into the box with a line break, then saved.
     Dialog().cbbCustomProfile->lineEdit()->setText(QString::fromStdString("x\r\ny"));
@@ -173,5 +174,81 @@ TEST_F(AppCustomProfiles, ANameWithALineBreakIsRefusedWithAWarning) {
     EXPECT_EQ(test->boxes.Texts(), std::vector<std::string>(std::size(refused) + 1, "The name is invalid."));
     EXPECT_EQ(BoxItems(), std::vector<std::string>{"\"a\" 'b' c"});
     EXPECT_EQ(folder.ReadConfig("UserProfileInfo.ini"),
-              "\r\n[ \"a\" 'b' c]\r\n \"a\" 'b' c=-1|1|2|5|1|2\r\n");
+              "\r\n[\"a\" 'b' c]\r\n\"a\" 'b' c=-1|1|2|5|1|2\r\n");
+}
+
+// Every name the prompt accepts comes back after a restart, listed as typed and loading its own
+// options; a name that would come back changed, or as another profile, is refused at the prompt
+// and on Save with the warning, and changes nothing.
+TEST_F(AppCustomProfiles, EveryAcceptedNameComesBackAfterARestart) {
+    struct Case {
+        std::string name;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"Fast", true},
+        {"a=b", false},
+        {" padded ", false},
+        {"padded ", false},
+        {"\tpadded", false},
+        {"FAST", false},  // the same section as "Fast" to the INI engine
+        {"fast", false},
+        {"a]b", false},
+        {"[x]", false},
+        {"", false},
+        {"[x", true},
+        {"a;b #c", true},
+        {"ünï 名前 'q' \"d\"", true},
+        {"ÜNÏ 名前 'q' \"d\"", false},  // folds to the name above
+        {"-dash  two  blanks", true},
+        {"UserProfileInfo7", true},
+    };
+    Start();
+    std::vector<std::string> accepted;
+    std::size_t warnings = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.name));
+        const std::string before = folder.ReadConfig("UserProfileInfo.ini");
+        // Each accepted profile keeps its own frame rate: the n-th gets the n-th rate.
+        UserPicks(*Dialog().cbbFramerate, static_cast<int>(accepted.size()));
+        test->prompt.Answers.push_back(c.name);
+        Dialog().btnAdd->click();
+        if (c.accepted) {
+            accepted.push_back(c.name);
+        } else {
+            ++warnings;
+            EXPECT_EQ(folder.ReadConfig("UserProfileInfo.ini"), before);
+            if (!c.name.empty()) {  // Save of an empty box does nothing at all
+                Dialog().cbbCustomProfile->lineEdit()->setText(QString::fromStdString(c.name));
+                Dialog().btnSave->click();
+                ++warnings;
+                EXPECT_EQ(folder.ReadConfig("UserProfileInfo.ini"), before);
+            }
+        }
+        EXPECT_EQ(test->boxes.Texts(), std::vector<std::string>(warnings, "The name is invalid."));
+    }
+    EXPECT_EQ(BoxItems(), accepted);
+    Dialog().btnApply->click();
+
+    test = std::make_unique<TestProgram>(folder);
+    Start();
+    EXPECT_EQ(BoxItems(), accepted);
+    const std::vector<std::string> rates = [&] {
+        std::vector<std::string> texts;
+        for (int i = 0; i < Dialog().cbbFramerate->count(); ++i)
+            texts.push_back(Dialog().cbbFramerate->itemText(i).toStdString());
+        return texts;
+    }();
+    ASSERT_GE(rates.size(), accepted.size());
+    for (std::size_t n = accepted.size(); n-- > 0;) {
+        SCOPED_TRACE(accepted[n]);
+        UserPicks(*Dialog().cbbCustomProfile, static_cast<int>(n));
+        EXPECT_EQ(Dialog().cbbCustomProfile->currentText().toStdString(), accepted[n]);
+        EXPECT_EQ(Dialog().cbbFramerate->currentText().toStdString(), rates[n]);
+    }
+    // In the main window's quality list too, after the five levels.
+    ASSERT_EQ(test->Main().cbbProfile->count(), 5 + static_cast<int>(accepted.size()));
+    for (std::size_t n = 0; n < accepted.size(); ++n)
+        EXPECT_EQ(test->Main().cbbProfile->itemText(5 + static_cast<int>(n)).toStdString(), accepted[n]);
+    EXPECT_TRUE(test->boxes.Shown.empty());
 }

@@ -216,7 +216,7 @@ TEST_F(AppDesktopBus, WithoutLogindOrABusTheBatchGoesOnAndSaysSoOnce) {
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
         inhibitor.Release();  // nothing to let go
         // No notification service either: nothing happens, and nothing waits.
-        DbusDesktopNotifier(c.connection).Notify("Kestrava", "1 files converted");
+        DbusDesktopNotifier(c.connection).Notify("Kestrava", "1 file converted");
     }
 }
 

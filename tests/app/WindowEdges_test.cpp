@@ -143,8 +143,10 @@ TEST_F(AppWindowEdges, EveryControlOfBothWindowsHasANameItsLabelGives) {
         for (QWidget* control : window->findChildren<QWidget*>()) {
             const bool isControl = qobject_cast<QComboBox*>(control) || qobject_cast<QLineEdit*>(control) ||
                                    qobject_cast<QAbstractButton*>(control) || qobject_cast<QTreeView*>(control);
-            // The parts of a drop-down list (its text box, its open list) go by the list's name.
-            if (!isControl || control->window() != window || qobject_cast<QComboBox*>(control->parentWidget()))
+            // The open list of a drop-down list goes by the list's name; a text box to type in
+            // is a control of its own.
+            if (!isControl || control->window() != window ||
+                (qobject_cast<QComboBox*>(control->parentWidget()) && !qobject_cast<QLineEdit*>(control)))
                 continue;
             EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();
         }
@@ -157,6 +159,7 @@ TEST_F(AppWindowEdges, EveryControlOfBothWindowsHasANameItsLabelGives) {
         {m.chkShowOutputDirectory, "Show output directory when done"},
         {m.btnConvert, "Convert"},
         {o.cbbCustomProfile, "Custom Profile:"},
+        {o.cbbCustomProfile->lineEdit(), "Custom Profile:"},
         {o.cbbVideoSize, "Video Size:"},
         {o.cbbVideoBitrate, "Video Bitrate(kbps):"},
         {o.cbbFramerate, "Frame Rate(fps):"},

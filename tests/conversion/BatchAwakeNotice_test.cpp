@@ -119,7 +119,7 @@ TEST_F(ConversionAwakeAndNotice, WithoutALockTheBatchStillRunsAndNoRowsMeanNoWor
     RunRow();
     EXPECT_FALSE(batch.Running());
     EXPECT_EQ(inhibitor.releases, 0);
-    EXPECT_EQ(notifier.sent, std::vector<std::string>{"Kestrava: 1 files converted"});
+    EXPECT_EQ(notifier.sent, std::vector<std::string>{"Kestrava: 1 file converted"});
 
     // Nothing checked: nothing converted, nothing said.
     inhibitor.available = true;
@@ -137,6 +137,9 @@ TEST_F(ConversionAwakeAndNotice, WithoutALockTheBatchStillRunsAndNoRowsMeanNoWor
 }
 
 TEST(ConversionDoneNotice, Texts) {
+    EXPECT_EQ(TDoneNotice::DoneText(1, 0), "1 file converted");
+    EXPECT_EQ(TDoneNotice::DoneText(1, 1), "1 file converted, 1 failed");
+    EXPECT_EQ(TDoneNotice::DoneText(2, 0), "2 files converted");
     EXPECT_EQ(TDoneNotice::DoneText(5, 0), "5 files converted");
     EXPECT_EQ(TDoneNotice::DoneText(3, 2), "3 files converted, 2 failed");
     EXPECT_EQ(TDoneNotice::DoneText(0, 4), "0 files converted, 4 failed");

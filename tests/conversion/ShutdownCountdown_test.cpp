@@ -52,7 +52,8 @@ TEST_F(ConversionShutdownCountdown, CountsDownEachSecondAndPowersOffAtZero) {
     scheduler.RunFor(1);
     EXPECT_EQ(window.texts.back(), "The computer will shut down in 59 seconds.");
     scheduler.RunFor(58000);
-    EXPECT_EQ(window.texts.back(), "The computer will shut down in 1 seconds.");
+    EXPECT_EQ(window.texts[window.texts.size() - 2], "The computer will shut down in 2 seconds.");
+    EXPECT_EQ(window.texts.back(), "The computer will shut down in 1 second.");
     EXPECT_EQ(window.texts.size(), 60u);
     EXPECT_EQ(afterJob.powerOffs, 0);
     EXPECT_TRUE(window.shown);

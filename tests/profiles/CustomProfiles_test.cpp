@@ -185,8 +185,9 @@ TEST_F(ProfilesCustom, StoredValuesThatDoNotFit) {
 }
 
 // A profile name is a section name and a key: one holding a line break or NUL would add lines
-// of its own to the file, so the prompt and Save refuse it with a warning. Quotes and blanks
-// inside a name are stored as typed.
+// of its own to the file, so the prompt and Save refuse it with a warning, as they refuse a name
+// that would read back changed (blanks at an end, "=", "]") or as another stored profile (equal
+// under the INI engine's case folding). Quotes and blanks inside a name are stored as typed.
 TEST_F(ProfilesCustom, NamesWithLineBreaksAreRefusedAtThePromptAndOnSave) {
     struct Case {
         std::string name;
@@ -195,6 +196,9 @@ TEST_F(ProfilesCustom, NamesWithLineBreaksAreRefusedAtThePromptAndOnSave) {
     const Case cases[] = {
         {"a\rb", false},           {"a\nb", false},      {"a\r\n[b]\r\nb=0|0|0|0|0|0", false},
         {std::string("a\0b", 3), false}, {"\"a\" 'b'", true}, {"a  b", true},
+        // Names the file would give back changed, or as another profile's.
+        {"a=b", false},           {" a  b", false},     {"a  b\t", false},
+        {"a]b", false},           {"\"A\" 'B'", false}, {"A  B", false},
     };
     StartUp();
     dialog.FormShow();
