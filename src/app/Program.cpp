@@ -29,6 +29,7 @@
 #include "conversion/DoneNotice.h"
 #include "conversion/KeepAwake.h"
 #include "platform/AvMediaExaminer.h"
+#include "platform/WorkThread.h"
 #include "platform/PosixEncoderRunner.h"
 #include "platform/ProcProcessTable.h"
 #include "profiles/OptionsDialogLogic.h"
@@ -140,7 +141,8 @@ void TProgram::CreateBatch() {
         *stopper_, *eventLoop_, *env_.Boxes, *batchWindows_, *afterJob_,
         main.ShowOutputDirectoryBox(), main.ShutdownBox()}, env_.Batch);
     outputExaminer_ = std::make_unique<AvMediaExaminer>();
-    batch_->SetOutputExaminer(outputExaminer_.get());
+    checkThread_ = std::make_unique<WorkThread>();
+    batch_->SetOutputExaminer(outputExaminer_.get(), checkThread_.get());
     clock_ = std::make_unique<SystemSteadyClock>();
     timeLeft_ = std::make_unique<TBatchTimeLeft>(*customProc_, *convertingProgress_, *clock_,
                                                  frmConverting_->TimeLeftView());
