@@ -145,7 +145,7 @@ void TProgram::CreateBatch() {
     batch_->SetOutputExaminer(outputExaminer_.get(), checkThread_.get());
     clock_ = std::make_unique<SystemSteadyClock>();
     timeLeft_ = std::make_unique<TBatchTimeLeft>(*customProc_, *convertingProgress_, *clock_,
-                                                 frmConverting_->TimeLeftView());
+                                                 frmConverting_->TimeLeftView(), env_.Batch);
     batch_->AddObserver(*timeLeft_);
     if (env_.Inhibitor) {
         keepAwake_ = std::make_unique<TKeepAwake>(*env_.Inhibitor);
