@@ -1,5 +1,6 @@
 #include "conversion/BatchConversion.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "conversion/OutputCheck.h"
@@ -170,7 +171,7 @@ void TBatchConversion::AwaitOutputCheck() {
     if (!rowAbandoned_) {
         if (!OutputCheckDone()) {
             if (checkWaited_ < TOutputCheck::kWaitMilliseconds) {
-                checkWaited_ += timings_.PollInterval;
+                checkWaited_ += std::max(1, timings_.PollInterval);
                 c_.scheduler.After(timings_.PollInterval, [this] { AwaitOutputCheck(); });
                 return;
             }
