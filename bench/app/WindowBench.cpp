@@ -2,11 +2,14 @@
 // memory the program holds with a long list. Run by hand:
 //   window_bench [FILES]
 // It adds FILES (default 200) generated clips through the open dialog and the busy window, then
-// converts three of them, and prints the longest gap between ticks of a 1 ms timer in each phase
+// converts three of them, then converts one row to MP3 through a stand-in encoder whose output is
+// 1 GB (a real 2 s MP3 and a hole of zeros after it, which the output check must not read on the
+// GUI thread), and prints the longest gap between ticks of a 1 ms timer in each phase
 // (the longest time the event loop could not serve anything) with the GUI thread's CPU time in
 // that gap, then the resident memory of a fresh
 // program with 100 rows. The window runs on Qt's offscreen platform unless a display is set.
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTimer>
@@ -116,6 +119,14 @@ void Make(const std::string& path) {
     }
 }
 
+void MakeMp3(const std::string& path) {
+    const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i sine=duration=2 -c:a libmp3lame '" + path + "'";
+    if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "cannot make %s\n", path.c_str());
+        std::exit(1);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,11 +149,14 @@ int main(int argc, char** argv) {
     TempFolder out;
     StallMeter meter;
 
-    StallMeter::Stall addStall, convertStall;
-    double addSeconds = 0, convertSeconds = 0;
+    StallMeter::Stall addStall, convertStall, largeStall;
+    double addSeconds = 0, convertSeconds = 0, largeSeconds = 0;
+    std::uintmax_t largeBytes = 0;
+    std::string largeVerdict = "(none: it passed)";
     {
         TestProgramFolder folder;
-        TestProgram test(folder, "", folder.InstallEncoders());
+        const TPathNaming naming = folder.InstallEncoders();
+        TestProgram test(folder, "", naming);
         if (!test.Start()) return 1;
         TFrmMainForm& main = test.Main();
         main.edtOutputFolder->setText(QString::fromStdString(out.Path().string()));
@@ -165,6 +179,31 @@ int main(int argc, char** argv) {
         ServeUntil([&] { return !test.program->Batch()->Running(); }, 600000);
         convertSeconds = clock.elapsed() / 1000.0;
         convertStall = meter.Stop();
+
+        // One row to MP3 whose output is 1 GB: the stand-in encoder writes it at once.
+        const std::string mp3 = clips / "real.mp3";
+        MakeMp3(mp3);
+        const std::string standIn = folder.File(naming.FavcName);
+        std::ofstream(standIn, std::ios::trunc)
+            << "#!/bin/sh\nfor last; do :; done\ncp '" << mp3 << "' \"$last\" && truncate -s 1G \"$last\"\n"
+            << "echo 'frame=1 q=2.0 size=1kB time=2.00 bitrate=1'\n";
+        fs::permissions(standIn, fs::perms::owner_all);
+        for (int row = 0; row < files; ++row)
+            main.dxTreeSourceFileInfo().SetCell(row, colCheckStatus, row == 0 ? kChecked : kUnchecked);
+        main.cbbOutputFiletype->setCurrentIndex(4);
+        main.cbbOutputFiletypeChange();
+        const std::size_t boxesBefore = test.boxes.Shown.size();
+        meter.Start();
+        clock.start();
+        main.btnConvert->click();
+        ServeUntil([&] { return !test.program->Batch()->Running(); }, 600000);
+        largeSeconds = clock.elapsed() / 1000.0;
+        largeStall = meter.Stop();
+        for (const auto& entry : fs::directory_iterator(out.Path()))
+            if (entry.path().extension() == ".mp3") largeBytes = std::max(largeBytes, entry.file_size());
+        if (test.boxes.Shown.size() > boxesBefore) largeVerdict = test.boxes.Shown.back().text;
+        for (const auto& entry : fs::directory_iterator(out.Path()))
+            if (entry.path().extension() == ".mp3") fs::remove(entry.path());
     }
     int outputs = 0;
     for (const auto& entry : fs::directory_iterator(out.Path())) outputs += entry.is_regular_file();
@@ -187,6 +226,10 @@ int main(int argc, char** argv) {
     std::printf("3 rows converted in    %.1f s, %d output files\n", convertSeconds, outputs);
     std::printf("longest stall, convert %.1f ms, %.1f ms of it on the CPU (goal <= 50 ms)\n",
                 convertStall.wallMs, convertStall.cpuMs);
+    std::printf("1 GB output checked in %.1f s, output %.2f GB, report: %s\n", largeSeconds,
+                static_cast<double>(largeBytes) / (1 << 30), largeVerdict.c_str());
+    std::printf("longest stall, 1 GB    %.1f ms, %.1f ms of it on the CPU (goal <= 50 ms)\n",
+                largeStall.wallMs, largeStall.cpuMs);
     std::printf("resident, empty list   %.1f MB\n", before / 1024.0);
     std::printf("resident, %d rows     %.1f MB (goal <= 150 MB)\n", std::min(files, 100), after / 1024.0);
     return 0;

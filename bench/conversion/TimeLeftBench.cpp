@@ -1,10 +1,11 @@
 // How true the progress dialog's time left comes. Run by hand:
 //   time_left_bench
 // Mixed batches run through the real batch, runner, process table and timers with an encoder
-// that converts at a constant speed; every 250 ms the shown "Time left" is compared with the
+// that converts at a constant speed (or, in one, starts 30 % faster and settles); every 250 ms the shown "Time left" is compared with the
 // time the batch really still took. Printed per batch: its length, and from the moment 10 % of
 // it was done the largest error relative to the real remaining time (over all samples, and over
-// those with at least 10 s still to go), the median error, and the largest error in seconds.
+// those with at least 10 s still to go), the median error, the largest error in seconds, and
+// how many samples were off by more than both 15 % and 3 s.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -34,6 +35,8 @@ struct Batch {
     const char* name;
     double speed;
     std::vector<int> segments;
+    double boost = 1;   // the encoder starts this many times as fast as `speed`
+    double settle = 1;  // and its extra speed falls off as exp(-t / settle s)
 };
 
 struct Sample {
@@ -55,7 +58,7 @@ std::vector<Sample> RunBatch(const fs::path& root, const Batch& plan, double& to
     TPathNaming naming = NativeNaming();
     naming.FavcName = "favc-timeleft-" + std::to_string(::getpid());
     fs::copy_file(KESTRAVA_BENCH_ENCODER, program / naming.FavcName);
-    std::ofstream(program / "speed.txt") << plan.speed << "\n";
+    std::ofstream(program / "speed.txt") << plan.speed << " " << plan.boost << " " << plan.settle << "\n";
 
     ConversionRig rig(program.string() + "/", naming, DefaultFileSystem(), (program / "out").string());
     int n = 0;
@@ -70,7 +73,7 @@ std::vector<Sample> RunBatch(const fs::path& root, const Batch& plan, double& to
     TBatchConversion& batch = unwatched.wiring.batch;
     TConvertingProgress& progress = unwatched.progress;
     SystemSteadyClock clock;
-    TBatchTimeLeft timeLeft(rig.proc, progress, clock, TTimeLeftView{speed, left});
+    TBatchTimeLeft timeLeft(rig.proc, progress, clock, TTimeLeftView{speed, left}, TBatchTimings{});
     batch.AddObserver(timeLeft);
 
     std::vector<Sample> samples;
@@ -101,6 +104,8 @@ int main(int argc, char** argv) {
         {"slow-at-1.5x", 1.5, {10, 30, 5, 20}},
         {"fast-at-10x", 10, {30, 120, 15, 60, 8, 90}},
         {"one-long-row-last-at-3x", 3, {4, 4, 4, 90}},
+        // Starts about 30 % above its steady 11x and settles within seconds, as favc does.
+        {"fast-start-settling-at-11x", 11, {40, 60, 30, 50}, 1.3, 2},
     };
     double worstLate = 0;
     const std::string only = argc > 2 ? argv[2] : "";
@@ -117,7 +122,7 @@ int main(int argc, char** argv) {
                 std::printf("  %6.2f s: shown %6.0f, real %6.1f\n", s.at, s.left, total - s.at);
         std::vector<double> errors;
         double worst = 0, worstAway = 0, worstSeconds = 0;
-        int blank = 0;
+        int blank = 0, outside = 0;
         for (const Sample& s : samples) {
             const double real = total - s.at;
             if (s.at < 0.1 * total || real <= 0) continue;
@@ -130,13 +135,14 @@ int main(int argc, char** argv) {
             worst = std::max(worst, error);
             if (real >= 10) worstAway = std::max(worstAway, error);
             worstSeconds = std::max(worstSeconds, std::fabs(s.left - real));
+            if (std::fabs(s.left - real) > std::max(0.15 * real, 3.0)) ++outside;
         }
         std::sort(errors.begin(), errors.end());
         const double median = errors.empty() ? 0 : errors[errors.size() / 2];
         std::printf("%-26s %6.1f s, %3zu samples from 10 %%: largest error %5.1f %% (%5.1f %% with >= 10 s to go), "
-                    "median %4.1f %%, largest %4.1f s, blank %d\n",
+                    "median %4.1f %%, largest %4.1f s, blank %d, off by more than 15 %% and 3 s %d\n",
                     plan.name, total, errors.size() + blank, worst * 100, worstAway * 100, median * 100,
-                    worstSeconds, blank);
+                    worstSeconds, blank, outside);
         worstLate = std::max(worstLate, worstAway);
     }
     std::printf("largest error with >= 10 s to go, all batches: %.1f %%\n", worstLate * 100);

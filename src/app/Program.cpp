@@ -29,6 +29,7 @@
 #include "conversion/KeepAwake.h"
 #include "platform/AvMediaExaminer.h"
 #include "platform/EncoderPlatform.h"
+#include "platform/WorkThread.h"
 #include "profiles/OptionsDialogLogic.h"
 #include "profiles/ProfileFiles.h"
 #include "storage/AppFunc.h"
@@ -133,10 +134,11 @@ void TProgram::CreateBatch() {
         encoders_->sys, encoders_->stopper, *eventLoop_, *env_.Boxes, *batchWindows_, *afterJob_,
         main.ShowOutputDirectoryBox(), main.ShutdownBox()}, env_.Batch);
     outputExaminer_ = std::make_unique<AvMediaExaminer>();
-    batch_->SetOutputExaminer(outputExaminer_.get());
+    checkThread_ = std::make_unique<WorkThread>();
+    batch_->SetOutputExaminer(outputExaminer_.get(), checkThread_.get());
     clock_ = std::make_unique<SystemSteadyClock>();
     timeLeft_ = std::make_unique<TBatchTimeLeft>(*customProc_, *convertingProgress_, *clock_,
-                                                 frmConverting_->TimeLeftView());
+                                                 frmConverting_->TimeLeftView(), env_.Batch);
     batch_->AddObserver(*timeLeft_);
     if (env_.Inhibitor) {
         keepAwake_ = std::make_unique<TKeepAwake>(*env_.Inhibitor);

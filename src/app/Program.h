@@ -11,6 +11,7 @@ class QObject;
 class QWidget;
 class QtEventLoop;
 class IMediaExaminer;
+class IWorkThread;
 class TAfterJob;
 class TAppFunc;
 class TBatchConversion;
@@ -111,6 +112,8 @@ private:
     std::unique_ptr<TAfterJob> afterJob_;
     std::unique_ptr<TBatchConversion> batch_;
     std::unique_ptr<IMediaExaminer> outputExaminer_;
+    // Examines outputs away from the GUI thread; ended before the examiner it calls.
+    std::unique_ptr<IWorkThread> checkThread_;
     std::unique_ptr<ISteadyClock> clock_;
     std::unique_ptr<TBatchTimeLeft> timeLeft_;
     std::unique_ptr<TKeepAwake> keepAwake_;

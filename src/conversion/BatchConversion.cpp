@@ -1,7 +1,9 @@
 #include "conversion/BatchConversion.h"
 
+#include <algorithm>
 #include <exception>
 
+#include "conversion/OutputCheck.h"
 #include "conversion/RowVerdict.h"
 #include "conversion/ShutdownCountdown.h"
 #include "storage/IniText.h"
@@ -48,6 +50,7 @@ void TBatchConversion::ConvertAll() {
     }
     running_ = true;
     rowAbandoned_ = false;
+    check_.reset();
     failed_.clear();
     if (list.RowCount() == 0) {
         Guarded([&] { ShowMessageBox(c_.boxes, kNoRowsWarning, 1); });
@@ -144,7 +147,35 @@ void TBatchConversion::CheckRowResult() {
 }
 
 void TBatchConversion::FinishRow() {
+    // The output check, when one starts, ends the row itself once it has its verdict.
     if (!rowAbandoned_) Guarded([&] { CheckRowResult(); });
+    if (check_) {
+        AwaitOutputCheck();
+        return;
+    }
+    EndRow();
+}
+
+// Polled while the row's files are examined on the work thread; the GUI thread serves meanwhile.
+void TBatchConversion::AwaitOutputCheck() {
+    if (!rowAbandoned_) {
+        if (!OutputCheckDone()) {
+            if (checkWaited_ < TOutputCheck::kWaitMilliseconds) {
+                checkWaited_ += std::max(1, timings_.PollInterval);
+                c_.scheduler.After(timings_.PollInterval, [this] { AwaitOutputCheck(); });
+                return;
+            }
+            Guarded([&] { RecordCheck(TOutputCheck::kNotInTime); });
+        } else {
+            Guarded([&] { RecordCheck(OutputCheckVerdict()); });
+        }
+    }
+    // A stop while the files are examined abandons the row: no verdict.
+    check_.reset();
+    EndRow();
+}
+
+void TBatchConversion::EndRow() {
     ConvertThread.reset();
     ++c_.proc.ConvertedCount;
     Tell(&IBatchObserver::RowEnded);

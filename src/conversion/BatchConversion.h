@@ -17,6 +17,8 @@
 #include "storage/MessageBoxes.h"
 
 class IMediaExaminer;
+class IWorkThread;
+struct TPendingOutputCheck;
 class TShutdownCountdown;
 
 // The windows a batch shows and disables.
@@ -81,7 +83,13 @@ public:
     void ConvertAll();
     bool Running() const { return running_; }
     // Each row that converted has its output opened and checked (OutputCheck.h); none: not.
-    void SetOutputExaminer(IMediaExaminer* examiner) { examiner_ = examiner; }
+    // With a work thread the files are examined there while the GUI thread goes on serving,
+    // and the batch waits for the verdict at most TOutputCheck::kWaitMilliseconds; without
+    // one they are examined at once.
+    void SetOutputExaminer(IMediaExaminer* examiner, IWorkThread* thread = nullptr) {
+        examiner_ = examiner;
+        checkThread_ = thread;
+    }
     // Told of the batch's steps (BatchObserver.h), in the order added; kept, not owned.
     void AddObserver(IBatchObserver& observer) { observers_.push_back(&observer); }
     // "Shutdown computer when job is finished." starts this countdown instead of powering off
@@ -111,8 +119,13 @@ private:
     void PollEncoders();
     void WaitForRunEnd();
     void FinishRow();
+    void EndRow();
     void CheckRowResult();
     void CheckOutput();
+    void AwaitOutputCheck();
+    bool OutputCheckDone() const;
+    std::string OutputCheckVerdict() const;
+    void RecordCheck(const std::string& why);
     void Tell(void (IBatchObserver::*event)());
     void TellStarted();
     void TellEnded(bool byItself);
@@ -138,6 +151,10 @@ private:
     std::string lastMessage_;
     std::vector<TFailedRow> failed_;
     IMediaExaminer* examiner_ = nullptr;
+    IWorkThread* checkThread_ = nullptr;
+    // The output check of the row in progress, while it is examined; how long it was waited for.
+    std::shared_ptr<TPendingOutputCheck> check_;
+    int checkWaited_ = 0;
     std::vector<IBatchObserver*> observers_;
     TShutdownCountdown* countdown_ = nullptr;
     bool told_ = false;  // the observers know of a batch whose end they have not been told

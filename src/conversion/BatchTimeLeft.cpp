@@ -25,8 +25,9 @@ double SegmentOf(ISourceList& list, int row) {
 }  // namespace
 
 TBatchTimeLeft::TBatchTimeLeft(TCustomProc& proc, TConvertingProgress& progress,
-                               const ISteadyClock& clock, TTimeLeftView view)
-    : proc_(proc), clock_(clock), view_(view) {
+                               const ISteadyClock& clock, TTimeLeftView view,
+                               TBatchTimings timings)
+    : proc_(proc), clock_(clock), view_(view), timings_(timings) {
     progress.TimeFieldRead = [this](const std::string& field) {
         if (!running_) return;
         try {
@@ -46,7 +47,7 @@ void TBatchTimeLeft::BatchStarted() {
     std::vector<double> segments;
     for (int row = 0; row < list.RowCount(); ++row)
         if (list.Cell(row, colCheckStatus) == kChecked) segments.push_back(SegmentOf(list, row));
-    timeLeft_.Start(std::move(segments));
+    timeLeft_.Start(std::move(segments), timings_);
     running_ = true;
     Show();
 }

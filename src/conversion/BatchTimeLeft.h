@@ -19,8 +19,9 @@ struct TTimeLeftView {
 // the encoded time of every status text the progress dialog reads.
 class TBatchTimeLeft : public IBatchObserver {
 public:
+    // `timings`: the batch's own waits, which every row spends.
     TBatchTimeLeft(TCustomProc& proc, TConvertingProgress& progress, const ISteadyClock& clock,
-                   TTimeLeftView view);
+                   TTimeLeftView view, TBatchTimings timings = {});
 
     void BatchStarted() override;
     void RowStarted() override;
@@ -39,5 +40,6 @@ private:
     const ISteadyClock& clock_;
     TTimeLeftView view_;
     TTimeLeft timeLeft_;
+    TBatchTimings timings_;
     bool running_ = false;
 };

@@ -39,9 +39,20 @@ TOutputExpectation TOutputCheck::Expect(bool audioOnly, const TMediaFacts& sourc
 }
 
 std::string TOutputCheck::Judge(const TOutputExpectation& expected, const TMediaFacts& output) {
+    if (!output.Opened && output.TimedOut) return kNotInTime;
     if (!output.Opened) return "the output cannot be read as a media file";
     if (expected.Video && !output.HasVideo) return "the output holds no video";
     if (expected.Audio && !output.HasAudio) return "the output holds no audio";
+    if (output.TimedOut) return kNotInTime;
+    const std::string length = JudgeLength(expected, output);
+    if (!length.empty()) return length;
+    if (!output.Undecodable.empty())
+        return "the output's " + output.Undecodable + " cannot be decoded at " +
+               SecondsText(output.UndecodableAt) + " s";
+    return {};
+}
+
+std::string TOutputCheck::JudgeLength(const TOutputExpectation& expected, const TMediaFacts& output) {
     if (expected.Seconds < 0) return {};
     const double lasts = output.EndSeconds >= 0 ? output.EndSeconds : output.Seconds;
     double tolerance = expected.Tolerance;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "conversion/ConvertParameter.h"
@@ -14,6 +15,14 @@ struct TMediaFacts {
     // less than Seconds when the file was cut off. Negative when it could not be measured.
     double EndSeconds = -1;
     double FrameRate = 0;  // of its first video stream; 0 when unknown
+    // The kind ("video" or "audio") of the first stream whose first or last seconds did not
+    // decode, and the time in it where decoding failed first; empty when they decoded or
+    // could not be tried.
+    std::string Undecodable;
+    double UndecodableAt = 0;
+    // It could not be read within the examiner's bound: what is told above is what was read by
+    // then.
+    bool TimedOut = false;
 };
 
 // Opens media files and tells what they hold. src/platform reads them with libavformat; tests
@@ -21,8 +30,17 @@ struct TMediaFacts {
 class IMediaExaminer {
 public:
     virtual ~IMediaExaminer() = default;
-    // Never throws; a file that cannot be read gives Opened false.
+    // Never throws; a file that cannot be read gives Opened false. Safe to call from any one
+    // thread at a time.
     virtual TMediaFacts Examine(const std::string& path) = 0;
+};
+
+// Runs work away from the GUI thread, one piece after another in the order given; src/platform
+// runs it on a thread of its own.
+class IWorkThread {
+public:
+    virtual ~IWorkThread() = default;
+    virtual void Run(std::function<void()> work) = 0;
 };
 
 // What one row's output must hold.
@@ -34,13 +52,18 @@ struct TOutputExpectation {
 };
 
 // The output check of a finished row: the streams its output type asks for (of those the
-// source holds), and the row's segment, cut to what the source holds after the start.
+// source holds), the row's segment, cut to what the source holds after the start, and that the
+// first and last seconds of its streams decode.
 class TOutputCheck {
 public:
     // Audio-only outputs end on a whole encoder frame: their padding is allowed for.
     static constexpr double kAudioTolerance = 0.1;
     // A video output whose frame rate cannot be read is allowed one frame at 25 fps.
     static constexpr double kFallbackFrameRate = 25;
+    // How long the batch waits for the check of one row (the source's and the output's
+    // examination) before it gives the verdict kNotInTime.
+    static constexpr int kWaitMilliseconds = 30000;
+    static constexpr const char* kNotInTime = "the output could not be checked in time";
 
     // An output of audio alone: the codec arguments begin with "-acodec", and it is no 3GP.
     static bool AudioOnly(const TConvertParameterStruct& job);
@@ -50,6 +73,8 @@ public:
     // Why `output` falls short of `expected`, as the failure report shows it; empty when it
     // does not.
     static std::string Judge(const TOutputExpectation& expected, const TMediaFacts& output);
+    // Why its length is wrong; empty when it is right or not judged.
+    static std::string JudgeLength(const TOutputExpectation& expected, const TMediaFacts& output);
     // Seconds as the reason shows them: one decimal, none for whole seconds.
     static std::string SecondsText(double seconds);
 };

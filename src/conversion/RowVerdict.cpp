@@ -32,10 +32,14 @@ void LogRunFailure(const TAppFunc& log, const TConversionRow& row, const std::st
     log.WriteLog("Convert failure: " + row.Source + " -> " + why);
 }
 
+void LogOutputCheckFailure(const TAppFunc& log, const TConversionRow& row, const std::string& why) {
+    log.WriteLog("Output check failed. ->" + row.OutputFile + " " + why);
+}
+
 std::string CheckRowOutput(IMediaExaminer& examiner, const TConversionRow& row, const TAppFunc& log) {
     const TOutputExpectation expected = TOutputCheck::Expect(
         row.AudioOnly, examiner.Examine(row.Source), row.StartSeconds, row.LengthSeconds);
     const std::string why = TOutputCheck::Judge(expected, examiner.Examine(row.OutputFile));
-    if (!why.empty()) log.WriteLog("Output check failed. ->" + row.OutputFile + " " + why);
+    if (!why.empty()) LogOutputCheckFailure(log, row, why);
     return why;
 }

@@ -21,6 +21,9 @@ std::string RunFailure(const TConversionRow& row, int exitCode, const std::strin
 // Logs "Convert failure: <source> -> <why>".
 void LogRunFailure(const TAppFunc& log, const TConversionRow& row, const std::string& why);
 
+// Logs "Output check failed. ->" + the output file + " " + why.
+void LogOutputCheckFailure(const TAppFunc& log, const TConversionRow& row, const std::string& why);
+
 // The output check of a row that converted (OutputCheck.h): its source and output opened and
 // compared. Why the output falls short, logged as "Output check failed. ->"; empty when it
 // does not.

@@ -6,9 +6,12 @@
 
 #include "media/TimeCode.h"
 
-void TTimeLeft::Start(std::vector<double> segments) {
+void TTimeLeft::Start(std::vector<double> segments, TBatchTimings timings) {
     *this = TTimeLeft();
     segments_ = std::move(segments);
+    startWait_ = timings.StartDelay / 1000.0;
+    firstLookWait_ = timings.FirstPollDelay / 1000.0;
+    pollInterval_ = timings.PollInterval / 1000.0;
 }
 
 void TTimeLeft::RowStarted(double now) {
@@ -18,8 +21,7 @@ void TTimeLeft::RowStarted(double now) {
     encoderStartedAt_.reset();
     encoded_ = 0;
     encodedAt_ = now;
-    firstEncoded_.reset();
-    measured_ = 0;
+    measured_.clear();
 }
 
 void TTimeLeft::EncoderStarted(double now) {
@@ -33,46 +35,52 @@ void TTimeLeft::Encoded(double seconds, double now) {
     encodedAt_ = now;
     const auto row = static_cast<std::size_t>(row_);
     const bool last = row < segments_.size() && segments_[row] > 0 && seconds >= segments_[row] - 0.01;
-    if (last && measured_ > 0) return;
-    measured_ = seconds;
-    measuredAt_ = now;
-    if (!firstEncoded_ && seconds > 0) {
-        firstEncoded_ = seconds;
-        firstEncodedAt_ = now;
+    if (last && !measured_.empty()) return;
+    if (!measured_.empty()) {
+        beats_ += now - measured_.back().At;
+        ++beatCount_;
     }
+    measured_.push_back(Status{now, seconds});
 }
 
-void TTimeLeft::RowMeasure(double& output, double& time) const {
+void TTimeLeft::RowWhole(double& output, double& time) const {
     output = time = 0;
-    if (!encoderStartedAt_ || measured_ <= 0) return;
-    if (firstEncoded_ && measuredAt_ - firstEncodedAt_ >= kMeasureSpan) {
-        output = measured_ - *firstEncoded_;
-        time = measuredAt_ - firstEncodedAt_;
-    } else {
-        output = measured_;
-        time = measuredAt_ - *encoderStartedAt_;
-    }
+    if (!encoderStartedAt_ || measured_.empty()) return;
+    output = measured_.back().Seconds;
+    time = measured_.back().At - *encoderStartedAt_;
 }
 
-void TTimeLeft::RowEnded(double) {
+void TTimeLeft::RowEnded(double now) {
     if (!rowActive_) return;
     double output = 0, time = 0;
-    RowMeasure(output, time);
+    RowWhole(output, time);
     if (output > 0 && time > 0) {
         doneOutput_ += output;
         doneTime_ += time;
     }
+    if (encoderStartedAt_) {
+        const double encodingEnded = std::max(*encoderStartedAt_ + firstLookWait_, encodedAt_);
+        endWaits_ += std::max(0.0, now - encodingEnded);
+        ++endWaitCount_;
+    }
     rowActive_ = false;
     encoderStartedAt_.reset();
     encoded_ = 0;
-    firstEncoded_.reset();
-    measured_ = 0;
+    measured_.clear();
 }
 
 std::optional<double> TTimeLeft::Speed() const {
-    if (!rowActive_) return std::nullopt;
+    if (!rowActive_ || measured_.empty()) return std::nullopt;
+    const Status& newest = measured_.back();
     double output = 0, time = 0;
-    RowMeasure(output, time);
+    RowWhole(output, time);
+    for (auto from = measured_.rbegin(); from != measured_.rend(); ++from) {
+        if (newest.At - from->At >= kSettleWindow) {
+            output = newest.Seconds - from->Seconds;
+            time = newest.At - from->At;
+            break;
+        }
+    }
     if (output <= 0 || time <= 0) return std::nullopt;
     return output / time;
 }
@@ -81,17 +89,24 @@ std::optional<double> TTimeLeft::BatchSpeed() const {
     double output = doneOutput_, time = doneTime_;
     if (rowActive_) {
         double rowOutput = 0, rowTime = 0;
-        RowMeasure(rowOutput, rowTime);
+        RowWhole(rowOutput, rowTime);
         if (rowOutput > 0 && rowTime > 0) output += rowOutput, time += rowTime;
     }
     if (output <= 0 || time <= 0) return std::nullopt;
     return output / time;
 }
 
+double TTimeLeft::EndWait() const {
+    if (endWaitCount_ > 0) return endWaits_ / endWaitCount_;
+    // The run ends one beat of its output after its last piece, and the batch sees it gone
+    // within a look or two.
+    return (beatCount_ > 0 ? beats_ / beatCount_ : 0) + 1.5 * pollInterval_;
+}
+
 double TTimeLeft::RowsToStartFrom(std::size_t first, double speed) const {
     double left = 0;
     for (std::size_t row = first; row < segments_.size(); ++row)
-        left += kStartWait + std::max(kFirstLookWait, std::max(0.0, segments_[row]) / speed);
+        left += startWait_ + std::max(firstLookWait_, std::max(0.0, segments_[row]) / speed) + EndWait();
     return left;
 }
 
@@ -103,12 +118,17 @@ std::optional<double> TTimeLeft::SecondsLeft(double now) const {
     const double segment = std::max(0.0, segments_[static_cast<std::size_t>(row_)]);
     double current = 0;
     if (!encoderStartedAt_) {
-        current = std::max(0.0, kStartWait - (now - rowStartedAt_)) +
-                  std::max(kFirstLookWait, segment / *speed);
+        current = std::max(0.0, startWait_ - (now - rowStartedAt_)) +
+                  std::max(firstLookWait_, segment / *speed) + EndWait();
     } else {
-        const double encoding = std::max(0.0, (segment - encoded_) / *speed - (now - encodedAt_));
-        const double waiting = std::max(0.0, kFirstLookWait - (now - *encoderStartedAt_));
-        current = std::max(encoding, waiting);
+        const double rowSpeed = Speed().value_or(*speed);
+        const double encoding = std::max(0.0, (segment - encoded_) / rowSpeed - (now - encodedAt_));
+        const double waiting = std::max(0.0, firstLookWait_ - (now - *encoderStartedAt_));
+        // Once the encoding has reached the end, its wait runs from then.
+        double end = EndWait();
+        if (encoded_ >= segment - 0.01)
+            end = std::max(0.0, end - std::max(0.0, now - std::max(*encoderStartedAt_ + firstLookWait_, encodedAt_)));
+        current = std::max(encoding, waiting) + end;
     }
     return current + RowsToStartFrom(next, *speed);
 }

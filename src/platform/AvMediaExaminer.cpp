@@ -1,18 +1,23 @@
 #include "platform/AvMediaExaminer.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/log.h>
 }
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "platform/AvLocalInput.h"
 
 namespace {
 
-// How much of a file's end is read to find where its data ends.
+// How much of a file's end is read to find where its data ends, and decoded.
 constexpr double kTailSeconds = 3;
+// How much of each stream's start is decoded.
+constexpr double kHeadSeconds = 2;
 
 double Seconds(std::int64_t value, AVRational timeBase) {
     return static_cast<double>(value) * av_q2d(timeBase);
@@ -23,6 +28,15 @@ double FrameRateOf(const AVStream& stream) {
         if (rate.num > 0 && rate.den > 0) return av_q2d(rate);
     return 0;
 }
+
+bool IsPicture(const AVStream& stream) {
+    return stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+           (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) == 0;
+}
+
+bool IsSound(const AVStream& stream) { return stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO; }
+
+bool Passed(const AvDeadline& deadline) { return std::chrono::steady_clock::now() >= deadline.at; }
 
 // The longest stream's length as the streams and the container tell it.
 double ToldSeconds(const AVFormatContext& input) {
@@ -61,29 +75,192 @@ double MeasuredEnd(AVFormatContext& input, double told) {
     return seconds;
 }
 
+struct CodecFreer {
+    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct PacketFreer {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct FrameFreer {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+
+// Decodes the packets of the picture and sound streams of an input, one decoder each, and
+// counts what did not decode.
+class StreamDecoders {
+public:
+    explicit StreamDecoders(const AVFormatContext& input) : decoders_(input.nb_streams) {
+        frame_.reset(av_frame_alloc());
+        for (unsigned i = 0; i < input.nb_streams; ++i) {
+            const AVStream& stream = *input.streams[i];
+            if (!IsPicture(stream) && !IsSound(stream)) continue;
+            const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
+            if (codec == nullptr) continue;  // nothing here can tell whether it decodes
+            std::unique_ptr<AVCodecContext, CodecFreer> context(avcodec_alloc_context3(codec));
+            if (!context || avcodec_parameters_to_context(context.get(), stream.codecpar) < 0) continue;
+            context->thread_count = 1;
+            context->pkt_timebase = stream.time_base;
+            if (avcodec_open2(context.get(), codec, nullptr) < 0) continue;
+            decoders_[i].context = std::move(context);
+        }
+    }
+
+    // Whether the stream's packets are decoded.
+    bool Decodes(int index) const {
+        return index >= 0 && static_cast<std::size_t>(index) < decoders_.size() && decoders_[index].context;
+    }
+    void Decode(const AVPacket& packet) {
+        if (!Decodes(packet.stream_index) || !frame_) return;
+        Decoder& decoder = decoders_[static_cast<std::size_t>(packet.stream_index)];
+        ++decoder.packets;
+        const std::int64_t stamp = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
+        if (stamp != AV_NOPTS_VALUE) {
+            decoder.lastStamp = stamp;
+            if (decoder.firstStamp == AV_NOPTS_VALUE) decoder.firstStamp = stamp;
+        }
+        const int sent = avcodec_send_packet(decoder.context.get(), &packet);
+        if (sent < 0 && sent != AVERROR(EAGAIN)) Failed(decoder, stamp);
+        Receive(decoder);
+    }
+    // Ends a stretch: what the decoders still hold comes out, and they start afresh.
+    void Drain() {
+        for (Decoder& decoder : decoders_) {
+            if (!decoder.context) continue;
+            if (avcodec_send_packet(decoder.context.get(), nullptr) >= 0) Receive(decoder);
+            avcodec_flush_buffers(decoder.context.get());
+        }
+    }
+    // The first stream of which the stretch decoded badly: an error, or fewer than half its
+    // packets gave a frame (a decoder may keep quiet on data it cannot read). -1 when none;
+    // `stamp`: where its first error was, in its time base (its stretch's first packet when
+    // it kept quiet).
+    int Undecodable(std::int64_t& stamp) const {
+        for (std::size_t i = 0; i < decoders_.size(); ++i) {
+            const Decoder& d = decoders_[i];
+            if (!d.context || d.packets == 0) continue;
+            if (d.errors > 0 || d.frames * 2 < d.packets) {
+                stamp = d.errors > 0 ? d.failedAt : d.firstStamp;
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    }
+    void Reset() {
+        for (Decoder& decoder : decoders_) {
+            decoder.packets = decoder.frames = decoder.errors = 0;
+            decoder.failedAt = decoder.firstStamp = decoder.lastStamp = AV_NOPTS_VALUE;
+        }
+    }
+
+private:
+    struct Decoder {
+        std::unique_ptr<AVCodecContext, CodecFreer> context;
+        int packets = 0, frames = 0, errors = 0;
+        std::int64_t failedAt = AV_NOPTS_VALUE, firstStamp = AV_NOPTS_VALUE, lastStamp = AV_NOPTS_VALUE;
+    };
+
+    static void Failed(Decoder& decoder, std::int64_t stamp) {
+        if (decoder.errors++ == 0) decoder.failedAt = stamp != AV_NOPTS_VALUE ? stamp : decoder.lastStamp;
+    }
+
+    void Receive(Decoder& decoder) {
+        for (;;) {
+            const int got = avcodec_receive_frame(decoder.context.get(), frame_.get());
+            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return;
+            if (got < 0) {
+                Failed(decoder, AV_NOPTS_VALUE);
+                return;
+            }
+            ++decoder.frames;
+            if (frame_->decode_error_flags != 0 || (frame_->flags & AV_FRAME_FLAG_CORRUPT) != 0)
+                Failed(decoder, frame_->best_effort_timestamp);
+            av_frame_unref(frame_.get());
+        }
+    }
+
+    std::vector<Decoder> decoders_;
+    std::unique_ptr<AVFrame, FrameFreer> frame_;
+};
+
+// Decodes packets from where the input stands until every decoded stream has passed `seconds`
+// from where its stretch began (`toEnd`: to the end of the input).
+void DecodeStretch(AVFormatContext& input, StreamDecoders& decoders, double seconds, bool toEnd) {
+    const std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+    if (!packet) return;
+    std::vector<std::int64_t> first(input.nb_streams, AV_NOPTS_VALUE);
+    std::vector<bool> done(input.nb_streams, false);
+    for (unsigned i = 0; i < input.nb_streams; ++i) done[i] = !decoders.Decodes(static_cast<int>(i));
+    while (av_read_frame(&input, packet.get()) >= 0) {
+        const auto index = static_cast<std::size_t>(packet->stream_index);
+        if (index < done.size() && !done[index]) {
+            decoders.Decode(*packet);
+            const std::int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            if (stamp != AV_NOPTS_VALUE) {
+                if (first[index] == AV_NOPTS_VALUE) first[index] = stamp;
+                const AVRational base = input.streams[index]->time_base;
+                if (!toEnd && Seconds(stamp - first[index], base) >= seconds) done[index] = true;
+            }
+        }
+        av_packet_unref(packet.get());
+        if (!toEnd && std::all_of(done.begin(), done.end(), [](bool d) { return d; })) break;
+    }
+    decoders.Drain();
+}
+
+const char* KindOf(const AVStream& stream) { return IsPicture(stream) ? "video" : "audio"; }
+
 }  // namespace
 
-AvMediaExaminer::AvMediaExaminer() { av_log_set_level(AV_LOG_QUIET); }
+AvMediaExaminer::AvMediaExaminer(std::chrono::milliseconds bound) : bound_(bound) {
+    av_log_set_level(AV_LOG_QUIET);
+}
 
 TMediaFacts AvMediaExaminer::Examine(const std::string& path) {
     TMediaFacts facts;
     if (path.empty()) return facts;
-    const AvInput input = OpenLocalInput(path);
-    if (!input || IsTextInput(*input)) return facts;
-    if (avformat_find_stream_info(input.get(), nullptr) < 0) return facts;
+    AvDeadline deadline{std::chrono::steady_clock::now() + bound_};
+    const AvInput input = OpenLocalInput(path, &deadline);
+    if (!input || IsTextInput(*input) || avformat_find_stream_info(input.get(), nullptr) < 0) {
+        facts.TimedOut = Passed(deadline);
+        return facts;
+    }
     for (unsigned i = 0; i < input->nb_streams; ++i) {
         const AVStream& stream = *input->streams[i];
-        const AVMediaType type = stream.codecpar->codec_type;
-        if (type == AVMEDIA_TYPE_VIDEO && (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) == 0) {
+        if (IsPicture(stream)) {
             if (!facts.HasVideo) facts.FrameRate = FrameRateOf(stream);
             facts.HasVideo = true;
-        } else if (type == AVMEDIA_TYPE_AUDIO) {
+        } else if (IsSound(stream)) {
             facts.HasAudio = true;
         }
     }
     facts.Opened = facts.HasVideo || facts.HasAudio;
-    if (!facts.Opened) return facts;
+    if (!facts.Opened) {
+        facts.TimedOut = Passed(deadline);
+        return facts;
+    }
     facts.Seconds = ToldSeconds(*input);
     facts.EndSeconds = MeasuredEnd(*input, facts.Seconds);
+
+    // The first seconds of every stream, then its last ones.
+    const std::int64_t origin = input->start_time != AV_NOPTS_VALUE ? input->start_time : 0;
+    const double tail = std::max(0.0, facts.EndSeconds - kTailSeconds);
+    StreamDecoders decoders(*input);
+    for (const auto& [from, toEnd] : {std::pair{0.0, false}, std::pair{tail, true}}) {
+        if (!facts.Undecodable.empty() || Passed(deadline) || (toEnd && facts.EndSeconds <= 0)) break;
+        const auto target = origin + static_cast<std::int64_t>(from * AV_TIME_BASE);
+        if (avformat_seek_file(input.get(), -1, INT64_MIN, target, target, 0) < 0 &&
+            av_seek_frame(input.get(), -1, target, AVSEEK_FLAG_BACKWARD) < 0)
+            continue;
+        decoders.Reset();
+        DecodeStretch(*input, decoders, kHeadSeconds, toEnd);
+        std::int64_t stamp = AV_NOPTS_VALUE;
+        const int bad = decoders.Undecodable(stamp);
+        if (bad < 0) continue;
+        const AVStream& stream = *input->streams[bad];
+        facts.Undecodable = KindOf(stream);
+        const std::int64_t start = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
+        facts.UndecodableAt = stamp != AV_NOPTS_VALUE ? std::max(0.0, Seconds(stamp - start, stream.time_base)) : from;
+    }
+    facts.TimedOut = Passed(deadline);
     return facts;
 }

@@ -1,13 +1,22 @@
 #pragma once
 
+#include <chrono>
+
 #include "conversion/OutputCheck.h"
 
 // Tells what a media file holds with libavformat: its streams, their length and the video's
-// frame rate. Only local files are opened, as by AvMediaProbe. Where the container only
-// estimates its length from the bit rate (raw AAC, MP3 without a header that tells it), an
-// audio-only file is read to its end to measure it.
+// frame rate, and whether the first and last seconds of its picture and sound streams decode
+// (libavcodec). Only local files are opened, as by AvMediaProbe. The last seconds are found by
+// a seek; where the container only estimates its length from the bit rate (raw AAC, MP3
+// without a header that tells it), an audio-only file is read to its end to measure it. No
+// file is read for longer than the bound: one that would take longer is told as TimedOut.
 class AvMediaExaminer : public IMediaExaminer {
 public:
-    AvMediaExaminer();
+    static constexpr std::chrono::milliseconds kDefaultBound{10000};
+
+    explicit AvMediaExaminer(std::chrono::milliseconds bound = kDefaultBound);
     TMediaFacts Examine(const std::string& path) override;
+
+private:
+    std::chrono::milliseconds bound_;
 };

@@ -2,6 +2,7 @@
 // failed, with its reason in the report and the log.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "conversion/OutputCheck.h"
@@ -93,6 +94,69 @@ TEST_F(ConversionBatchOutputCheck, AStoppedRowAndARowThatFailedAlreadyAreNotChec
     EXPECT_FALSE(batch.Running());
     EXPECT_TRUE(examiner.asked.empty());
     for (const std::string& line : LogLines()) EXPECT_EQ(line.find("Output check"), std::string::npos) << line;
+}
+
+// A work thread that runs what it is given only when the test says so.
+class HeldWorkThread : public IWorkThread {
+public:
+    void Run(std::function<void()> work) override { held.push_back(std::move(work)); }
+    void RunAll() {
+        for (auto& work : held) work();
+        held.clear();
+    }
+    std::vector<std::function<void()>> held;
+};
+
+// With a work thread the files are examined there; the batch goes on serving and waits for the
+// verdict, but no longer than its bound, and a stop meanwhile abandons the row.
+TEST_F(ConversionBatchOutputCheck, TheCheckRunsOnTheWorkThreadAndIsWaitedForWithinItsBound) {
+    HeldWorkThread thread;
+    batch.SetOutputExaminer(&examiner, &thread);
+    examiner.facts["/out/good.mp4"] = Video(90);
+    examiner.facts["/out/short.mp4"] = Video(12.4);
+    AddRow("good.avi");
+    AddRow("short.avi");
+    AddRow("late.avi");
+    batch.btnConvertClick();
+
+    // The first row's check comes back after a while: the verdict waits for it.
+    RunRow();
+    ASSERT_EQ(thread.held.size(), 1u);
+    EXPECT_TRUE(examiner.asked.empty());
+    scheduler.RunFor(5000);
+    EXPECT_EQ(rig.proc.ConvertedCount, 0);
+    EXPECT_EQ(runner.started.size(), 1u);
+    thread.RunAll();
+    EXPECT_EQ(examiner.asked, (std::vector<std::string>{"/videos/good.avi", "/out/good.mp4"}));
+    scheduler.RunFor(100);
+    EXPECT_EQ(rig.proc.ConvertedCount, 1);
+
+    // The second row's check never comes back: its verdict says so once the bound has passed.
+    RunRow();
+    ASSERT_EQ(thread.held.size(), 1u);
+    scheduler.RunFor(TOutputCheck::kWaitMilliseconds - 3200 - 100);
+    EXPECT_EQ(rig.proc.ConvertedCount, 1);
+    scheduler.RunFor(200);
+    EXPECT_EQ(rig.proc.ConvertedCount, 2);
+    thread.held.clear();
+
+    // The third row is stopped while its check is under way: no verdict.
+    RunRow();
+    ASSERT_EQ(thread.held.size(), 1u);
+    boxes.Answers = {IMessageBoxes::kYes};
+    batch.FormCloseQuery();
+    scheduler.RunUntilIdle();
+    EXPECT_FALSE(batch.Running());
+    thread.RunAll();  // what it finds later reaches nothing
+
+    ASSERT_EQ(batch.FailedRows().size(), 1u);
+    EXPECT_EQ(batch.FailedRows()[0].FileName, "/videos/short.avi");
+    EXPECT_EQ(batch.FailedRows()[0].Message, "the output could not be checked in time");
+    std::vector<std::string> checks;
+    for (const std::string& line : LogLines())
+        if (line.rfind("Output check failed.", 0) == 0) checks.push_back(line);
+    EXPECT_EQ(checks, std::vector<std::string>{
+                          "Output check failed. ->/out/short.mp4 the output could not be checked in time"});
 }
 
 }  // namespace

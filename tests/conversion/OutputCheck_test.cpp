@@ -15,6 +15,17 @@ TMediaFacts Facts(bool video, bool audio, double seconds, double fps = 0, double
     return facts;
 }
 
+TMediaFacts Undecodable(TMediaFacts facts, const char* stream, double at) {
+    facts.Undecodable = stream;
+    facts.UndecodableAt = at;
+    return facts;
+}
+
+TMediaFacts TimedOut(TMediaFacts facts) {
+    facts.TimedOut = true;
+    return facts;
+}
+
 TEST(ConversionOutputCheck, ExpectationFromTheOutputTypeTheSourceAndTheSegment) {
     struct Case {
         const char* what;
@@ -75,6 +86,20 @@ TEST(ConversionOutputCheck, JudgingStreamsAndLengthWithinAFrameOrAudioPadding) {
         {"no video", video, Facts(false, true, 90), "the output holds no video"},
         {"not media", video, TMediaFacts{}, "the output cannot be read as a media file"},
         {"length not judged", unjudged, Facts(true, true, 3, 25), ""},
+        {"video undecodable near its end", video, Undecodable(Facts(true, true, 90, 25), "video", 88.04),
+         "the output's video cannot be decoded at 88 s"},
+        {"audio undecodable at its start", audio, Undecodable(Facts(false, true, 30), "audio", 0),
+         "the output's audio cannot be decoded at 0 s"},
+        {"undecodable, length not judged", unjudged, Undecodable(Facts(true, true, 3, 25), "audio", 1.5),
+         "the output's audio cannot be decoded at 1.5 s"},
+        // A wrong length is the plainer reason of the two.
+        {"cut off and undecodable", video, Undecodable(Facts(true, true, 90, 25, 45), "video", 44),
+         "the output lasts 45 s instead of 90 s"},
+        // Reading stopped at the bound: neither a pass nor a length read halfway.
+        {"not read in time", video, TimedOut(Facts(true, true, 90, 25, 12)),
+         "the output could not be checked in time"},
+        {"not opened in time", video, TimedOut(TMediaFacts{}), "the output could not be checked in time"},
+        {"opened in time without audio", video, TimedOut(Facts(true, false, 90, 25)), "the output holds no audio"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "platform/TestFolder.h"
@@ -45,6 +48,11 @@ protected:
         Favc("cut-source.mp4", video, "from-cut.mp4");
         // An output whose end never got written: its index is missing.
         CutCopy("out.mp4", "unfinished.mp4", fs::file_size(In("out.mp4")) / 2);
+        // Outputs of the right length whose media data is damaged: the second half of what
+        // their "mdat" box holds is zeros, their index intact.
+        ZeroHalfOfMediaData("out.mp4", "zeroed.mp4");
+        ZeroHalfOfMediaData("out.m4a", "zeroed.m4a");
+        ZeroHalfOfMediaData("out.mov", "zeroed.mov");
     }
     static void TearDownTestSuite() { folder_.reset(); }
 
@@ -66,6 +74,37 @@ protected:
         folder_->WriteFile(to, data);
     }
     static std::string In(const std::string& name) { return (folder_->Path() / name).string(); }
+    static std::string Read(const std::string& name) {
+        std::ifstream in(In(name), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    // Copies an MP4-family file with the second half of its top-level "mdat" payload zeroed.
+    static void ZeroHalfOfMediaData(const std::string& from, const std::string& to) {
+        std::string data = Read(from);
+        std::size_t at = 0;
+        while (at + 8 <= data.size()) {
+            std::uint64_t size = 0;
+            for (int i = 0; i < 4; ++i) size = size << 8 | static_cast<unsigned char>(data[at + i]);
+            std::size_t header = 8;
+            if (size == 1) {
+                size = 0;
+                for (int i = 0; i < 8; ++i) size = size << 8 | static_cast<unsigned char>(data[at + 8 + i]);
+                header = 16;
+            } else if (size == 0) {
+                size = data.size() - at;
+            }
+            if (data.compare(at + 4, 4, "mdat") == 0) {
+                const std::size_t payload = static_cast<std::size_t>(size) - header;
+                std::fill_n(data.begin() + static_cast<std::ptrdiff_t>(at + header + payload / 2),
+                            payload - payload / 2, '\0');
+                folder_->WriteFile(to, data);
+                return;
+            }
+            ASSERT_GE(size, 8u) << from;
+            at += static_cast<std::size_t>(size);
+        }
+        FAIL() << "no mdat box in " << from;
+    }
 
     static std::unique_ptr<TestFolder> folder_;
 };
@@ -105,6 +144,60 @@ TEST_F(PlatformOutputCheck, RealOutputsAreJudgedByTheirStreamsAndLength) {
         EXPECT_EQ(TOutputCheck::Judge(expected, output), c.reason)
             << "tells " << output.Seconds << " s, ends at " << output.EndSeconds << " s, "
             << output.FrameRate << " fps";
+    }
+}
+
+// The first and last seconds of every stream are decoded: an output of the right length whose
+// data is zeros from its middle on fails, naming the stream and where it stops decoding.
+TEST_F(PlatformOutputCheck, AnOutputWhoseMediaDataIsDamagedFailsThoughItsLengthIsRight) {
+    struct Case {
+        const char* output;
+        bool audioOnly;
+        const char* stream;
+    };
+    const Case cases[] = {
+        {"zeroed.mp4", false, "video"},
+        {"zeroed.mov", false, "video"},
+        {"zeroed.m4a", true, "audio"},
+    };
+    AvMediaExaminer examiner;
+    const TMediaFacts source = examiner.Examine(In("source.mp4"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        const TMediaFacts output = examiner.Examine(In(c.output));
+        EXPECT_NEAR(output.EndSeconds, 3, 0.1);  // its length alone would pass
+        const std::string reason = TOutputCheck::Judge(TOutputCheck::Expect(c.audioOnly, source, 0, 3), output);
+        const std::string prefix = std::string("the output's ") + c.stream + " cannot be decoded at ";
+        ASSERT_EQ(reason.rfind(prefix, 0), 0u) << reason;
+        // The zeros begin about half way through the data, and nothing before is at fault.
+        EXPECT_GE(output.UndecodableAt, 1.0) << reason;
+        EXPECT_LE(output.UndecodableAt, 3.0) << reason;
+    }
+}
+
+// A file that would take long to read (here 1 GB, nearly all of it a hole of zeros after a real
+// output) is read no longer than the examiner's bound; one it could not finish says so.
+TEST_F(PlatformOutputCheck, ALargeFileIsReadNoLongerThanTheBound) {
+    const std::chrono::milliseconds bound{300};
+    AvMediaExaminer examiner(bound);
+    const TMediaFacts source = examiner.Examine(In("source.mp4"));
+    for (const char* name : {"out.mp3", "out.aac", "out.mp4"}) {
+        SCOPED_TRACE(name);
+        const std::string large = In(std::string("large-") + name);
+        fs::copy_file(In(name), large, fs::copy_options::overwrite_existing);
+        fs::resize_file(large, std::uintmax_t{1} << 30);
+        const auto started = std::chrono::steady_clock::now();
+        const TMediaFacts facts = examiner.Examine(large);
+        const auto took = std::chrono::steady_clock::now() - started;
+        fs::remove(large);
+        // The bound, and what one last read or decode past it may take on a busy machine.
+        EXPECT_LT(took, bound + std::chrono::seconds(2));
+        const std::string verdict =
+            TOutputCheck::Judge(TOutputCheck::Expect(std::string(name) != "out.mp4", source, 0, 3), facts);
+        if (facts.TimedOut)
+            EXPECT_EQ(verdict, TOutputCheck::kNotInTime);
+        else  // read in time: its index tells where its data ends, and the zeros after are no stream
+            EXPECT_EQ(verdict, "") << facts.EndSeconds;
     }
 }
 

@@ -13,6 +13,7 @@ extern "C" {
 #include "conversion/BatchConversion.h"
 #include "fakes/ConversionRig.h"
 #include "platform/AvMediaExaminer.h"
+#include "platform/WorkThread.h"
 #include "platform/AvMediaProbe.h"
 #include "platform/RealBatchRig.h"
 #include "platform/RealTimeLoop.h"
@@ -79,9 +80,11 @@ TEST(PlatformBatchIntegration, ConvertsTwoClipsToMp4AndThenToMp3) {
     RecordedRealBatch parts(loop, program.string(), naming, rig, kQuickRunner, kQuickBatch);
     parts.showFolder.SetChecked(true);
     TBatchConversion& batch = parts.wiring.batch;
-    // Every output is opened and checked: the report below stays empty only if all pass.
+    // Every output is opened and checked, on a thread of its own as in the program: the report
+    // below stays empty only if all pass.
     AvMediaExaminer examiner;
-    batch.SetOutputExaminer(&examiner);
+    WorkThread checkThread;
+    batch.SetOutputExaminer(&examiner, &checkThread);
 
     struct Pass {
         int outputType;
