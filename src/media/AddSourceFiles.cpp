@@ -4,6 +4,7 @@
 #include <array>
 
 #include "media/TimeCode.h"
+#include "text/AsciiCase.h"
 #include "storage/Errors.h"
 
 namespace {
@@ -11,13 +12,6 @@ namespace {
 constexpr std::array<const char*, 15> kAcceptedExtensions = {
     ".3gp", ".3g2", ".avi", ".m4v", ".mp4",  ".mpeg", ".mpg", ".asf",
     ".mov", ".wmv", ".vob", ".flv", ".swf",  ".rm",   ".rmvb"};
-
-std::string LowerAscii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
 
 bool IsListed(const ISourceList& grid, const std::string& name) {
     for (int row = 0; row < grid.RowCount(); ++row) {
@@ -27,14 +21,6 @@ bool IsListed(const ISourceList& grid, const std::string& name) {
 }
 
 }  // namespace
-
-std::string FileExtension(const std::string& name) {
-    const auto slash = name.find_last_of('/');
-    const auto nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const auto dot = name.find_last_of('.');
-    if (dot == std::string::npos || dot < nameStart) return "";
-    return name.substr(dot);
-}
 
 bool IsAcceptedSourceType(const std::string& name) {
     const std::string ext = LowerAscii(FileExtension(name));

@@ -9,14 +9,14 @@
 #include "media/SourceList.h"
 #include "storage/FileSystem.h"
 #include "storage/MessageBoxes.h"
+#include "text/FileExtension.h"
 
 // Warnings for a file whose duration (or size) cannot be read, by whether the list had rows.
 inline constexpr const char* kReadErrorEmptyList = "Files reading error! Please check your files.";
 inline constexpr const char* kReadErrorWithRows =
     "Files reading error! Please check your files or install a new codec.";
 
-// The extension of the name part, from its last dot on (dot included; "" without a dot).
-std::string FileExtension(const std::string& name);
+// FileExtension: the extension of the name part (text/FileExtension.h).
 
 // True when the lower-cased extension is one of the fifteen accepted media types.
 bool IsAcceptedSourceType(const std::string& name);
