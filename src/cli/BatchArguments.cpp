@@ -77,7 +77,7 @@ TParsedArguments ParseBatchArguments(int argc, const char* const* argv,
     app.add_flag("--quiet", a.Quiet, "No progress on standard error");
     app.add_flag("--json", a.Json, "One JSON object per event on standard output");
     app.add_option("--report", a.Report, "Write a JSON report of every row and the totals")->type_name("FILE");
-    app.add_flag("-n,--dry-run", a.DryRun, "Print the command lines, shell-quoted, one a line; convert nothing");
+    app.add_flag("-n,--dry-run", a.DryRun, "Print the command lines, shell-quoted, one a line, and convert nothing (only the output folder is made, so that the lines run as they are)");
 
     TParsedArguments parsed;
     try {
