@@ -16,4 +16,19 @@ if [ -n "$hits" ]; then
   echo "$hits"
   exit 1
 fi
-echo "core folders include only standard C++ headers; the batch command no Qt"
+# The text helpers and the status line use nothing but the standard library and each other; the
+# encoders and the profiles take their text helpers from there, not from the core's other folders.
+hits=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$root/src/text" | grep -vE '#[[:space:]]*include[[:space:]]*"text/')
+if [ -n "$hits" ]; then
+  echo "The text helpers include the project's other folders:"
+  echo "$hits"
+  exit 1
+fi
+hits=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(storage|profiles|media|conversion|platform|app|cli)/' "$root/src/encoder")
+hits+=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(media|conversion|platform|app|cli)/' "$root/src/profiles")
+if [ -n "$hits" ]; then
+  echo "The encoders or the profiles include the core's higher folders:"
+  echo "$hits"
+  exit 1
+fi
+echo "core folders include only standard C++ headers; the batch command no Qt; the text helpers nothing"

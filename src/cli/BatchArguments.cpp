@@ -78,8 +78,9 @@ TParsedArguments ParseBatchArguments(int argc, const char* const* argv,
     app.add_flag("--json", a.Json, "One JSON object per event on standard output");
     app.add_option("--report", a.Report, "Write a JSON report of every row and the totals")->type_name("FILE");
     app.add_flag("-n,--dry-run", a.DryRun,
-                 "Print the command lines, shell-quoted, one a line (with --slurm: the batch script); "
-                 "convert nothing");
+                 "Print the command lines, shell-quoted, one a line, and convert nothing (only the "
+                 "output folder is made, so that the lines run as they are); with --slurm, the batch "
+                 "script that would be submitted");
     app.add_flag("--slurm", a.Slurm,
                  "Convert the batch as one Slurm job array, a task per row, at most --jobs at once "
                  "(the program folder, the sources and the output folder must be seen by every node "

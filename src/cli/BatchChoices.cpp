@@ -1,17 +1,11 @@
 #include "cli/BatchChoices.h"
 
 #include "cli/BatchUsageError.h"
-#include "media/SourceList.h"
 #include "profiles/OptionTables.h"
-#include "storage/IniText.h"
+#include "text/AsciiCase.h"
+#include "text/TrimBlanks.h"
 
 namespace {
-
-std::string LowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 std::string Listed(const std::vector<std::string>& values) {
     std::string text;
@@ -26,7 +20,7 @@ std::string FirstWord(const std::string& text) {
 
 // The index of `wanted` among `values`, or -1.
 int FindValue(const std::vector<std::string>& values, const std::string& wanted) {
-    const std::string key = UpperAscii(IniText::Trim(wanted));
+    const std::string key = UpperAscii(TrimBlanks(wanted));
     for (size_t i = 0; i < values.size(); ++i)
         if (UpperAscii(values[i]) == key) return static_cast<int>(i);
     int found = -1;

@@ -316,9 +316,10 @@ int Convert(const TBatchArguments& args, const std::string& appPath, const std::
 
     const int jobs = args.Jobs > 0 ? args.Jobs : DefaultJobs(outputType);
     auto loop = std::make_shared<RealTimeLoop>();
-    // Each piece of an encoder's output is handed over at most four times a second.
+    // A short pause after each piece of an encoder's output, so that a row's end is seen soon
+    // after its encoder's; the displays keep to their own pace.
     TEncoderPlatform encoders(loop, *loop, appPath, naming, appFunc,
-                              AdvanceSystemTiming{std::chrono::milliseconds(250),
+                              AdvanceSystemTiming{std::chrono::milliseconds(100),
                                                   std::chrono::milliseconds(20)});
     TLocalRowBackend backend(encoders, appPath, naming);
     AvMediaExaminer examiner;

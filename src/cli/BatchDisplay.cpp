@@ -169,6 +169,12 @@ void TJsonEvents::RowStarted(const TRowResult& r) {
 }
 
 void TJsonEvents::RowProgress(const TRowResult& r) {
+    const auto now = std::chrono::steady_clock::now();
+    auto last = lastProgress_.find(r.Number);
+    if (last != lastProgress_.end() &&
+        now - last->second < std::chrono::milliseconds(TTerminalProgress::kRedrawMilliseconds))
+        return;
+    lastProgress_[r.Number] = now;
     PrintJson(out_, {{"event", "progress"},
                      {"row", r.Number},
                      {"seconds", std::round(r.Encoded * 100) / 100},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -58,8 +59,9 @@ private:
     std::FILE* out_;
 };
 
-// One JSON object per line on `out` for every event: "row-started", "progress", "row-ended",
-// "batch-ended" (and "refused" for a source refused before the start).
+// One JSON object per line on `out` for every event: "row-started", "progress" (at most four
+// times a second for a row), "row-ended", "batch-ended" (and "refused" for a source refused
+// before the start).
 class TJsonEvents : public IBatchEvents {
 public:
     TJsonEvents(const IBatchRun& batch, std::FILE* out,
@@ -76,6 +78,7 @@ private:
     const IBatchRun& batch_;
     std::FILE* out_;
     const std::vector<TRefusedSource>& refused_;
+    std::map<int, std::chrono::steady_clock::time_point> lastProgress_;
 };
 
 // Tells each of its listeners in turn.

@@ -11,11 +11,11 @@ int UsableProcessors() {
     return std::max(1, CPU_COUNT(&set));
 }
 
-int EncoderThreads(int outputType) {
-    // Measured with favc on the presets' picture sizes: a video run keeps about one processor
-    // busy (its encoder runs single-threaded at these sizes, the other stages wait on it), an
-    // audio run less than one.
-    (void)outputType;
+int EncoderThreads([[maybe_unused]] int outputType) {
+    // favc encodes with one thread of its own for every output type of the window: the audio
+    // encoders have one, and the video encoder takes more only for pictures larger than
+    // 352x288, while the window's video size is 320x240 (cstVideoSizes). Its decoding and
+    // filtering stages run beside the encoder but mostly wait on it.
     return 1;
 }
 

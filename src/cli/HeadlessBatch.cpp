@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "conversion/BatchConversion.h"
-#include "conversion/EncoderStatusLine.h"
+#include "text/EncoderStatusLine.h"
 #include "conversion/OutputCheck.h"
 #include "conversion/RowVerdict.h"
 #include "media/TimeCode.h"

@@ -6,7 +6,7 @@
 #include <limits>
 #include <optional>
 
-#include "conversion/EncoderStatusLine.h"
+#include "text/EncoderStatusLine.h"
 #include "media/TimeCode.h"
 #include "storage/IniText.h"
 #include "storage/Errors.h"

@@ -2,6 +2,7 @@
 
 #include "media/SourceList.h"
 #include "media/TimeCode.h"
+#include "text/FileExtension.h"
 
 std::string TStrFunc::TextAfterLast(const std::string& text, const std::string& separator) const {
     if (separator.empty()) return text;
@@ -22,11 +23,7 @@ std::string TFileFunc::FilePath(const std::string& path) const {
     return at == std::string::npos ? std::string() : path.substr(0, at + 1);
 }
 
-std::string TFileFunc::FileExt(const std::string& path) const {
-    const std::string name = TStrFunc().TextAfterLast(path, std::string(1, separator_));
-    const size_t dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : name.substr(dot);
-}
+std::string TFileFunc::FileExt(const std::string& path) const { return FileExtension(path, separator_); }
 
 std::vector<std::string> TFileFunc::ListFiles(const std::string& folder,
                                               const std::string& extensionFilter) const {

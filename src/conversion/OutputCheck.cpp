@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "storage/IniText.h"
+#include "text/EncoderStatusLine.h"
 
 namespace {
 
@@ -17,7 +17,8 @@ std::string Fixed(double value, int decimals) {
 }  // namespace
 
 bool TOutputCheck::AudioOnly(const TConvertParameterStruct& job) {
-    return IniText::Trim(job.CodecParam).rfind("-acodec", 0) == 0 && job.OutputExt != ".3gp";
+    // The status line's rule, so that what the progress reads and what the check expects agree.
+    return kestrava::status::StatusIsAudioOnly(job.CodecParam, job.OutputExt);
 }
 
 TOutputExpectation TOutputCheck::Expect(bool audioOnly, const TMediaFacts& source,

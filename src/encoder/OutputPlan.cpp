@@ -1,5 +1,6 @@
 #include "encoder/OutputPlan.h"
 #include "encoder/PlainText.h"
+#include "text/FileExtension.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -7,13 +8,6 @@
 
 namespace kestrava::encoder {
 namespace {
-
-std::string ExtensionOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const auto dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
-}
 
 const AVCodec* FindEncoder(const std::string& name, AVMediaType type) {
     if (const AVCodec* c = avcodec_find_encoder_by_name(name.c_str()); c && c->type == type)
@@ -121,7 +115,9 @@ TargetPreset ResolveTarget(const std::string& raw, std::optional<Rational> sourc
 
 OutputPlan MakeOutputPlan(const EncoderOptions& o, std::optional<Rational> sourceRate) {
     OutputPlan plan;
-    plan.extension = ExtensionOf(o.output);
+    // The window's rule (a name that is only an extension, ".mp4", has one), so that every output
+    // name the window makes from an accepted source names its container.
+    plan.extension = FileExtension(o.output);
     std::string videoName = o.videoCodec;
     std::string audioName = o.audioCodec;
     std::string formatName = o.format;

@@ -4,12 +4,13 @@
 
 namespace kestrava::encoder {
 
-// Trimming and lower-casing of option values, targets and script lines (byte-wise, "C" locale classes).
+// Trimming and lower-casing of option values, targets and script lines: the window's own rules
+// (src/text), so that both sides of the command line read it alike.
 
-// The text without its leading and trailing white space.
+// The text without its leading and trailing blanks (the space and the control codes below it).
 std::string Trim(const std::string& s);
 
-// The text with each letter lower-cased.
+// The text with each letter A-Z lower-cased.
 std::string Lower(std::string s);
 
 }  // namespace kestrava::encoder

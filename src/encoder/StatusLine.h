@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "conversion/EncoderStatusLine.h"
+#include "text/EncoderStatusLine.h"
 #include "encoder/EncoderOptions.h"
 
 namespace kestrava::encoder {

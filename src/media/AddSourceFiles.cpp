@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "media/TimeCode.h"
+#include "text/AsciiCase.h"
 #include "storage/Errors.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "media/SourceList.h"
 #include "storage/FileSystem.h"
 #include "storage/MessageBoxes.h"
+#include "text/FileExtension.h"
 
 // Warnings for a file whose duration (or size) cannot be read, by whether the list had rows.
 inline constexpr const char* kReadErrorEmptyList = "Files reading error! Please check your files.";

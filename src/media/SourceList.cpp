@@ -1,13 +1,5 @@
 #include "media/SourceList.h"
 
-std::string UpperAscii(const std::string& text) {
-    std::string out = text;
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
-
 int FindLastRowByPath(const ISourceList& list, const std::string& path) {
     const std::string wanted = UpperAscii(path);
     int found = -1;

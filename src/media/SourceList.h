@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "text/AsciiCase.h"
+
 // Cell columns of a source row; every cell holds text.
 enum SourceColumn : int {
     colCheckStatus = 0,  // "True" / "False"
@@ -82,7 +84,5 @@ private:
     const ISourceList& list_;
 };
 
-// Upper-cases the letters A to Z only.
-std::string UpperAscii(const std::string& text);
 // Index of the last row whose path equals `path` ignoring the case of A-Z, or -1.
 int FindLastRowByPath(const ISourceList& list, const std::string& path);

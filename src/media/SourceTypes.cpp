@@ -1,5 +1,7 @@
 #include "media/SourceTypes.h"
 
+#include "text/AsciiCase.h"
+
 #include <algorithm>
 
 namespace {
@@ -39,13 +41,6 @@ const std::vector<TypeGroup> kFurtherGroups = {
     {"Other Audio Files", {".ac3", ".aif", ".aiff", ".au", ".caf", ".mp2", ".wv"}},
 };
 
-std::string LowerAscii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
 }  // namespace
 
 const std::vector<std::string>& AcceptedSourceExtensions() {
@@ -59,14 +54,6 @@ const std::vector<std::string>& AcceptedSourceExtensions() {
         return types;
     }();
     return all;
-}
-
-std::string FileExtension(const std::string& name) {
-    const auto slash = name.find_last_of('/');
-    const auto nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const auto dot = name.find_last_of('.');
-    if (dot == std::string::npos || dot < nameStart) return "";
-    return name.substr(dot);
 }
 
 bool IsAcceptedSourceType(const std::string& name) {

@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "text/FileExtension.h"
+
 // The fifteen classic types, then every further container the encoder converts; lower case, each
 // with its dot.
 const std::vector<std::string>& AcceptedSourceExtensions();
 
-// The extension of the name part, from its last dot on (dot included; "" without a dot).
-std::string FileExtension(const std::string& name);
+// FileExtension: the extension of the name part (text/FileExtension.h).
 
 // True when the lower-cased extension is one of AcceptedSourceExtensions.
 bool IsAcceptedSourceType(const std::string& name);

@@ -4,17 +4,13 @@
 #include <string>
 #include <vector>
 
+// The text helpers the time codes are read with (SplitText, TextToNumber, StrToIntStrict).
+#include "storage/NumberReading.h"
+#include "text/SplitText.h"
+
 // Time codes (hh:mm:ss, at least two hour digits, whole seconds) and the small text helpers that
 // produce and read them. Stateless.
 
-// Cuts `text` at every `separator`, left to right. Empty pieces between separators are kept; the
-// text after the last separator is added only when it is not empty. "" gives no piece.
-std::vector<std::string> SplitText(const std::string& text, char separator);
-
-// Lenient number reader: keeps digits and the first ".", "+" and "-", drops everything else,
-// keeps a sign only in front. "-", "+" and "" give 0. Throws ConvertError when the kept text is
-// still no number (a lone ".", "+.").
-double TextToNumber(const std::string& text);
 
 // Decimal text of value / divisor (integer division), left-filled with "0" to at least `digits`
 // characters; never cut. Throws std::invalid_argument for a zero divisor.
@@ -25,10 +21,6 @@ std::string SecondsToTimeCode(std::int64_t seconds);
 
 // The preview clock: "%2.2d:%2.2d:%2.2d" of s div 3600, (s mod 3600) div 60, s mod 60.
 std::string ClockText(std::int64_t seconds);
-
-// A decimal integer with an optional sign and nothing else. Throws ConvertError
-// "'<text>' is not a valid integer value".
-int StrToIntStrict(const std::string& text);
 
 // The readers of a time code, each taking it apart at ":".
 

@@ -3,7 +3,8 @@
 #include <array>
 #include <string>
 
-#include "media/TimeCode.h"
+#include "storage/NumberReading.h"
+#include "text/SplitText.h"
 #include "profiles/OptionTables.h"
 #include "storage/IniFile32.h"
 #include "storage/MessageBoxes.h"

@@ -4,12 +4,11 @@
 #include <limits>
 
 #include "storage/CaseFolding.h"
+#include "text/TrimBlanks.h"
 
 namespace IniText {
 
 namespace {
-
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 int DigitValue(char c, int base) {
     int value = -1;
@@ -21,13 +20,7 @@ int DigitValue(char c, int base) {
 
 }  // namespace
 
-std::string Trim(std::string_view text) {
-    std::size_t first = 0;
-    std::size_t last = text.size();
-    while (first < last && IsBlank(text[first])) ++first;
-    while (last > first && IsBlank(text[last - 1])) --last;
-    return std::string(text.substr(first, last - first));
-}
+std::string Trim(std::string_view text) { return TrimBlanks(text); }
 
 std::vector<std::string> SplitLines(std::string_view bytes) {
     const std::size_t nul = bytes.find('\0');

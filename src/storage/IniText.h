@@ -8,7 +8,7 @@
 // The line rules of the INI engine, kept apart so they read on their own.
 namespace IniText {
 
-// Removes leading and trailing characters of code 32 or less.
+// Removes leading and trailing characters of code 32 or less (TrimBlanks).
 std::string Trim(std::string_view text);
 // Lines split at CR LF, lone CR and lone LF; a NUL ends the text.
 std::vector<std::string> SplitLines(std::string_view bytes);

@@ -199,6 +199,16 @@ TEST_F(BatchRun, AFailedRowIsReportedLoggedAndCountedAndTheRestConvert) {
     EXPECT_NE(run.err.find("3 rows: 1 converted, 1 failed, 1 refused in "), std::string::npos) << run.err;
 }
 
+// The window takes a file whose name is only an extension and names its output the same way;
+// the encoder reads that name's extension by the same rule, so it converts.
+TEST_F(BatchRun, ASourceNamedOnlyByItsExtensionConverts) {
+    const fs::path source = CopyClip(Clip("clip.avi"), folder.Folder("hidden") / ".mp4");
+    const fs::path out = folder.Folder("out");
+    const RunResult run = RunProgram(folder.Batch(), {"--out", out.string(), source.parent_path().string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_GT(ProbeSeconds(out / ".mp4"), 1.5);
+}
+
 TEST_F(BatchRun, JsonPrintsOneObjectPerEventAndQuietKeepsStandardErrorEmpty) {
     const fs::path in = folder.Folder("in");
     const fs::path a = CopyClip(Clip("a.mov"), in / "a.mov");

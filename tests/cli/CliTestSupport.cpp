@@ -156,9 +156,18 @@ bool StartedRun::Wait(double seconds, RunResult& result) {
 }
 
 fs::path Clip(const std::string& name, double seconds, const std::string& size) {
+    // The clips' folder goes when the test program ends.
+    struct Folder {
+        fs::path path = MakeTemp("kestrava-cli-clips");
+        ~Folder() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    };
     static std::mutex mutex;
     static std::map<std::string, fs::path> made;
-    static const fs::path folder = MakeTemp("kestrava-cli-clips");
+    static const Folder clips;
+    const fs::path& folder = clips.path;
     std::lock_guard lock(mutex);
     std::ostringstream key;
     key << name << '|' << seconds << '|' << size;

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <signal.h>
 
-#include "conversion/EncoderStatusLine.h"
+#include "text/EncoderStatusLine.h"
 
 using namespace encoder_test;
 

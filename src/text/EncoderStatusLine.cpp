@@ -1,24 +1,19 @@
-#include "conversion/EncoderStatusLine.h"
+#include "text/EncoderStatusLine.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
-#include "media/TimeCode.h"
-#include "storage/Errors.h"
+#include "text/FileExtension.h"
+#include "text/NumberText.h"
+#include "text/SplitText.h"
+#include "text/TrimBlanks.h"
 
 namespace kestrava::status {
 
 namespace {
 
 constexpr const char* kUnknownTime = "10000000000";
-
-std::string Extension(const std::string& output) {
-    const auto slash = output.rfind('/');
-    const std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
-    const auto dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : name.substr(dot);
-}
 
 }  // namespace
 
@@ -41,10 +36,8 @@ std::string FormatStatus(const Progress& p, bool withVideo) {
 }
 
 bool StatusIsAudioOnly(const std::string& codecText, const std::string& output) {
-    size_t first = 0;
-    while (first < codecText.size() && static_cast<unsigned char>(codecText[first]) <= ' ') ++first;
-    const bool acodec = codecText.compare(first, 7, "-acodec") == 0;
-    return acodec && Extension(output) != ".3gp";
+    const bool acodec = TrimBlanks(codecText).rfind("-acodec", 0) == 0;
+    return acodec && FileExtension(output) != ".3gp";
 }
 
 std::optional<std::string> StatusTimeField(const std::string& status, bool audioOnly) {
@@ -60,13 +53,9 @@ std::optional<std::string> StatusTimeField(const std::string& status, bool audio
 std::optional<int> StatusSeconds(const std::string& status, bool audioOnly) {
     const std::optional<std::string> field = StatusTimeField(status, audioOnly);
     if (!field) return std::nullopt;
-    double seconds = 0;
-    try {
-        seconds = TextToNumber(SplitText(*field, '.')[0]);
-    } catch (const ConvertError&) {
-        return std::nullopt;
-    }
-    return static_cast<int>(std::clamp(seconds, -2147483648.0, 2147483647.0));
+    const std::optional<double> seconds = ReadLenientNumber(SplitText(*field, '.')[0]);
+    if (!seconds) return std::nullopt;
+    return static_cast<int>(std::clamp(*seconds, -2147483648.0, 2147483647.0));
 }
 
 }  // namespace kestrava::status
