@@ -34,8 +34,23 @@ namespace kestrava::encoder {
 // than another processor gives back on the lengths Kestrava converts.
 inline constexpr int kMaxAudioInstances = 8;
 
-// The chunk: encoder frames of the chunk's own, and of the audio before it that each instance
-// but the first encodes and drops. (How they were chosen: ParallelAacEncoder.cpp.)
+// The chunk: encoder frames of the chunk's own (256 frames: 5.9 s at 44.1 kHz), and of the audio
+// before it that each instance but the first encodes and drops. Measured on the tone sweep, noise
+// bursts and click train of EncoderParallelAac_test (stereo, 44.1 kHz, 128 kb/s), the error in the
+// two frames around a seam over the one instance's there:
+//   lead-in  0 frames: +15.5 to +18.9 dB on the sweep (a click: the fresh encoder's first frame)
+//   lead-in  2 / 4 / 8: up to +5.1 / +5.8 / +3.7 dB on the sweep, +1.5 / +0.2 / +0.5 dB elsewhere
+//   lead-in 12: +0.3 to +1.0 dB on the sweep, +1.1 dB at most elsewhere; segmental SNR 0.001 dB
+//               below the one instance's on the sweep
+//   lead-in 16 / 32: up to +1.5 / +1.8 dB: nothing more to gain, the rest is the encoder's
+//               long memory (its rate control and perceptual entropy range), which no short
+//               lead-in restores.
+// Each chunk costs its lead-in and the priming packet besides its own frames: 13 frames in 256
+// (5%). Longer chunks cost less lead-in but share the work out worse at the end of a run: the
+// 60-second job's 2584 frames at 44.1 kHz make ten chunks and a short one (even on 2 instances),
+// where 512-frame chunks make five and a short one (three rounds of work for two and a half); they
+// also hold more memory (a stereo chunk is 2.2 MB) and make a stop wait longer (the chunks in
+// flight are finished).
 inline constexpr int kAudioChunkFrames = 256;
 inline constexpr int kAudioLeadInFrames = 12;
 
