@@ -2,8 +2,10 @@
 
 #include "encoder/ProcessorAffinity.h"
 #include "encoder/StatusLine.h"
+#include "encoder/StopSignal.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -20,6 +22,11 @@ constexpr int kTailFrames = 2;
 
 // Chunks ready for an instance beyond those being encoded.
 constexpr size_t kChunksWaiting = 1;
+
+// How long after a stop the instances go on with the chunks in hand before they cut them short:
+// the run must end, trailer written, within the 2 s before the stop turns into a kill, on a
+// machine that may be busy with other work.
+constexpr std::chrono::milliseconds kStopBudget{600};
 
 const char* const kEncoderFailed = "the audio encoder failed";
 
@@ -150,7 +157,23 @@ void ParallelAacEncoder::Work() {
         chunks_.Abort();  // the feeding side must not wait for an instance that is gone
 }
 
+bool ParallelAacEncoder::CutNow() {
+    if (!StopRequested())
+        return false;
+    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    int64_t seen = 0;
+    if (stopSeenAt_.compare_exchange_strong(seen, now))
+        seen = now;
+    return now - seen >= std::chrono::duration_cast<std::chrono::nanoseconds>(kStopBudget).count();
+}
+
 void ParallelAacEncoder::Encode(Chunk& chunk) {
+    if (CutNow()) {
+        Deliver(chunk.index, {}, true);
+        return;
+    }
     CodecContextPtr instance = audio_.openAnother();
     AVCodecContext* e = instance.get();
     CheckSameStream(e);
@@ -172,18 +195,24 @@ void ParallelAacEncoder::Encode(Chunk& chunk) {
             }
         }
     };
+    bool cut = false;
     for (FramePtr& frame : chunk.frames) {
         if (failure_.Failed())
             return;
+        if (CutNow()) {
+            cut = true;
+            break;
+        }
         Check(avcodec_send_frame(e, frame.get()), kEncoderFailed);
         frame.reset();
         receive();
     }
-    if (end < chunk.keepUntil) {  // the last chunk, or one whose tail the end of the input cut short
+    // The last chunk, one whose tail the end of the input cut short, or one cut by a stop.
+    if (end < chunk.keepUntil) {
         Check(avcodec_send_frame(e, nullptr), kEncoderFailed);
         receive();
     }
-    Deliver(chunk.index, std::move(kept));
+    Deliver(chunk.index, std::move(kept), cut && end < chunk.keepUntil);
 }
 
 void ParallelAacEncoder::CheckSameStream(const AVCodecContext* instance) const {
@@ -200,14 +229,16 @@ void ParallelAacEncoder::CheckSameStream(const AVCodecContext* instance) const {
                            ": its instances gave different stream configurations");
 }
 
-void ParallelAacEncoder::Deliver(int64_t index, std::vector<PacketPtr> packets) {
+void ParallelAacEncoder::Deliver(int64_t index, std::vector<PacketPtr> packets, bool cut) {
     std::lock_guard lock(deliverMutex_);
-    finished_.emplace(index, std::move(packets));
+    finished_.emplace(index, std::make_pair(std::move(packets), cut));
     for (auto next = finished_.find(nextToWrite_); next != finished_.end(); next = finished_.find(nextToWrite_)) {
         if (failure_.Failed())
             return;
-        for (PacketPtr& p : next->second)
-            muxer_.Write(p.get(), audio_.stream, audio_.encoder->time_base, false);
+        if (!ended_)
+            for (PacketPtr& p : next->second.first)
+                muxer_.Write(p.get(), audio_.stream, audio_.encoder->time_base, false);
+        ended_ = ended_ || next->second.second;
         finished_.erase(next);
         ++nextToWrite_;
     }

@@ -12,6 +12,11 @@
 //
 // Every instance is opened with the same settings; one whose stream configuration (extradata,
 // frame size, priming) differs from the stream's fails the run.
+//
+// A stop (StopRequested) ends the input; the chunks in hand are still encoded, but only for a
+// short while: then each instance cuts its chunk where it is and flushes, and the stream ends at
+// the first chunk cut short (the chunks after it are dropped), so that favc still ends well
+// within the grace period before it is killed, with the audio it has.
 
 #include "encoder/Encoders.h"
 #include "encoder/FrameQueue.h"
@@ -19,6 +24,7 @@
 #include "encoder/Pipeline.h"
 #include "encoder/Stages.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -26,6 +32,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace kestrava::encoder {
@@ -95,7 +102,10 @@ private:
     void Work();
     void Encode(Chunk& chunk);
     void CheckSameStream(const AVCodecContext* instance) const;
-    void Deliver(int64_t index, std::vector<PacketPtr> packets);
+    // Whether a stop was requested long enough ago that chunks are to be cut short.
+    bool CutNow();
+    // cut: the chunk ends before its own end; nothing after it is written.
+    void Deliver(int64_t index, std::vector<PacketPtr> packets, bool cut);
     void Stop();
     void ThrowInstanceFailure();
 
@@ -112,10 +122,13 @@ private:
     FrameQueue<std::unique_ptr<Chunk>> chunks_;
     std::vector<std::thread> instances_;
 
-    // Finished chunks waiting for those before them.
+    // Finished chunks waiting for those before them, and whether each was cut short.
     std::mutex deliverMutex_;
-    std::map<int64_t, std::vector<PacketPtr>> finished_;
+    std::map<int64_t, std::pair<std::vector<PacketPtr>, bool>> finished_;
     int64_t nextToWrite_ = 0;
+    bool ended_ = false;  // a chunk cut short was written: the stream ends there
+
+    std::atomic<int64_t> stopSeenAt_{0};  // steady-clock nanoseconds, 0: no stop seen
 
     std::mutex errorMutex_;
     std::exception_ptr error_;  // an instance's first failure

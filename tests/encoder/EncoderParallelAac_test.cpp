@@ -37,8 +37,9 @@ const std::string kFavc = ProgramPath("favc");
 constexpr int kFrame = 1024;    // the AAC encoder's frame
 constexpr int kPriming = 1024;  // and its priming (the samples before the first source sample)
 
-// favc says how many instances it encodes on only with this set; every child of the test sees it.
-const bool kDebugOn = [] { return ::setenv("KESTRAVA_ENCODER_DEBUG", "1", 1) == 0; }();
+// favc says how many instances it encodes on only with this set (by the fixture, for these tests'
+// runs only: the other tests of the program read favc's output line by line).
+const char* const kDebugVariable = "KESTRAVA_ENCODER_DEBUG";
 
 // The calling thread's processors; the children it starts inherit them.
 class ScopedProcessors {
@@ -339,11 +340,12 @@ constexpr double kInaudible = 1e-10;
 class ParallelAac : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(kDebugOn);
+        ASSERT_EQ(::setenv(kDebugVariable, "1", 1), 0);
         processors_ = ScopedProcessors::Available();
         if (processors_ < 2)
             GTEST_SKIP() << "one processor only: favc would encode on one instance";
     }
+    void TearDown() override { ::unsetenv(kDebugVariable); }
     int processors_ = 1;
 };
 
