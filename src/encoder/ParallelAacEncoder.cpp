@@ -1,5 +1,6 @@
 #include "encoder/ParallelAacEncoder.h"
 
+#include "encoder/MediaTime.h"
 #include "encoder/ProcessorAffinity.h"
 #include "encoder/StatusLine.h"
 #include "encoder/StopSignal.h"
@@ -13,7 +14,6 @@
 namespace kestrava::encoder {
 namespace {
 
-constexpr int kChunkFrames = kAudioChunkFrames;
 constexpr int kLeadInFrames = kAudioLeadInFrames;
 
 // The encoder codes each frame's transform over that frame and the next, and decides its window
@@ -35,6 +35,15 @@ FramePtr Ref(const AVFrame* frame) {
 }
 
 }  // namespace
+
+int AudioChunkFrames(int64_t expectedFrames, int instances) {
+    if (expectedFrames <= 0)
+        return kMaxAudioChunkFrames;
+    const int64_t perRound = int64_t(instances) * kMaxAudioChunkFrames;
+    const int64_t chunks = int64_t(instances) * ((expectedFrames + perRound - 1) / perRound);
+    return static_cast<int>(std::clamp<int64_t>((expectedFrames + chunks - 1) / chunks, kMinAudioChunkFrames,
+                                                kMaxAudioChunkFrames));
+}
 
 int AudioEncoderInstances(const EncodedStream& audio) {
     const AVCodecContext* e = audio.encoder.get();
@@ -61,7 +70,15 @@ void EncodeAudioOnInstances(const EncodedStream& audio, int instances, StageQueu
 
 ParallelAacEncoder::ParallelAacEncoder(const EncodedStream& audio, int instances, Muxer& muxer,
                                        const Failure& failure)
-    : audio_(audio), muxer_(muxer), failure_(failure), chunks_(kChunksWaiting) {
+    : audio_(audio),
+      chunkFrames_(AudioChunkFrames(
+          audio.expectedMicros > 0 && audio.expectedMicros < kNoLimit
+              ? av_rescale(audio.expectedMicros, audio.encoder->sample_rate, kMicros) / audio.encoder->frame_size
+              : 0,
+          instances)),
+      muxer_(muxer),
+      failure_(failure),
+      chunks_(kChunksWaiting) {
     try {
         for (int i = 0; i < instances; ++i)
             instances_.emplace_back([this] { Work(); });
@@ -102,7 +119,7 @@ void ParallelAacEncoder::Add(FramePtr frame) {
         recent_.pop_front();
     const int64_t end = frame->pts + frame->nb_samples;
     collecting_->frames.push_back(std::move(frame));
-    if (++collecting_->own == kChunkFrames) {
+    if (++collecting_->own == chunkFrames_) {
         collecting_->keepUntil = end;
         if (waiting_)
             Submit(waiting_);  // a chunk shorter than its successor's tail: never with these sizes

@@ -41,10 +41,12 @@ namespace kestrava::encoder {
 // than another processor gives back on the lengths Kestrava converts.
 inline constexpr int kMaxAudioInstances = 8;
 
-// The chunk: encoder frames of the chunk's own (256 frames: 5.9 s at 44.1 kHz), and of the audio
-// before it that each instance but the first encodes and drops. Measured on the tone sweep, noise
-// bursts and click train of EncoderParallelAac_test (stereo, 44.1 kHz, 128 kb/s), the error in the
-// two frames around a seam over the one instance's there:
+// The chunk: encoder frames of the chunk's own, and of the audio before it that each instance
+// but the first encodes and drops.
+//
+// Lead-in, measured on the tone sweep, noise bursts and click train of EncoderParallelAac_test
+// (stereo, 44.1 kHz, 128 kb/s, 256-frame chunks), as the error in the two frames around a seam over
+// the one instance's there:
 //   lead-in  0 frames: +15.5 to +18.9 dB on the sweep (a click: the fresh encoder's first frame)
 //   lead-in  2 / 4 / 8: up to +5.1 / +5.8 / +3.7 dB on the sweep, +1.5 / +0.2 / +0.5 dB elsewhere
 //   lead-in 12: +0.3 to +1.0 dB on the sweep, +1.1 dB at most elsewhere; segmental SNR 0.001 dB
@@ -52,14 +54,24 @@ inline constexpr int kMaxAudioInstances = 8;
 //   lead-in 16 / 32: up to +1.5 / +1.8 dB: nothing more to gain, the rest is the encoder's
 //               long memory (its rate control and perceptual entropy range), which no short
 //               lead-in restores.
-// Each chunk costs its lead-in and the priming packet besides its own frames: 13 frames in 256
-// (5%). Longer chunks cost less lead-in but share the work out worse at the end of a run: the
-// 60-second job's 2584 frames at 44.1 kHz make ten chunks and a short one (even on 2 instances),
-// where 512-frame chunks make five and a short one (three rounds of work for two and a half); they
-// also hold more memory (a stereo chunk is 2.2 MB) and make a stop wait longer (the chunks in
-// flight are finished).
-inline constexpr int kAudioChunkFrames = 256;
+//
+// Chunk length: a fresh instance is dear at first. Its rate control starts far from where it
+// settles and codes many of its first frames several times over: 256-frame chunks took 0.14 s
+// of processor each (the lead-in included) where one instance spends 0.114 s on 256 frames of the
+// same 60-second job, and the whole job took 1.8 to 2.3 s of processor in 256-frame chunks, 1.6
+// to 1.8 s in 512-frame ones, 1.2 to 1.6 s in 1024-frame ones and 1.15 to 1.6 s on one instance
+// (a busy machine: every figure is a spread of three runs). So the chunks are as long as they may
+// be: the expected length shared out evenly in a multiple of the instances (one chunk each for
+// the 60-second job), but no longer than kMaxAudioChunkFrames, which bounds the memory (a chunk
+// of stereo at 48 kHz is 8.4 MB per 1024 frames; about instances + 3 chunks are held at once)
+// and no shorter than kMinAudioChunkFrames, where the lead-in (13 frames with the priming
+// packet) would cost more than 5%.
+inline constexpr int kMinAudioChunkFrames = 256;
+inline constexpr int kMaxAudioChunkFrames = 1536;
 inline constexpr int kAudioLeadInFrames = 12;
+
+// The chunk length for audio of about expectedFrames encoder frames (0: not known) on instances.
+int AudioChunkFrames(int64_t expectedFrames, int instances);
 
 // How many instances the run's audio is encoded on: the processors favc may run on, at most
 // kMaxAudioInstances, for the AAC encoder; 1 for every other encoder (LAME's bit reservoir ties
@@ -110,6 +122,7 @@ private:
     void ThrowInstanceFailure();
 
     const EncodedStream& audio_;
+    const int chunkFrames_;
     Muxer& muxer_;
     const Failure& failure_;
 
