@@ -344,7 +344,7 @@ double Median(std::vector<double> v) {
 // Below this mean squared error (-100 dBFS) a window counts as exact: a seam's click is far above.
 constexpr double kInaudible = 1e-10;
 
-class ParallelAac : public ::testing::Test {
+class EncoderParallelAac : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(::setenv(kDebugVariable, "1", 1), 0);
@@ -362,7 +362,7 @@ protected:
 // one, by 1.7 dB). At a seam the error may reach twice the median frame's, or twice the error
 // of the one instance at the same place where the signal itself is harder there (a burst's
 // onset): a click from a seam lies far above either.
-TEST_F(ParallelAac, QualityOfRealSignalsAtEverySeam) {
+TEST_F(EncoderParallelAac, QualityOfRealSignalsAtEverySeam) {
     using Maker = Signal (*)(int, int, size_t);
     const struct {
         const char* name;
@@ -397,7 +397,7 @@ TEST_F(ParallelAac, QualityOfRealSignalsAtEverySeam) {
     }
 }
 
-TEST_F(ParallelAac, LengthSamplesAndPrimingAsOneInstanceInEveryContainer) {
+TEST_F(EncoderParallelAac, LengthSamplesAndPrimingAsOneInstanceInEveryContainer) {
     const Job jobs[] = {
         {kMp4, 48000, 2, ""},
         {kMov, 22050, 1, ""},
@@ -447,7 +447,7 @@ TEST_F(ParallelAac, LengthSamplesAndPrimingAsOneInstanceInEveryContainer) {
 
 // An instance that fails (the encoder refuses samples that are not numbers, here in the third
 // chunk) fails the run as one instance does: the same message, and no output file left behind.
-TEST_F(ParallelAac, AFailingInstanceFailsTheRunAsOneInstanceDoes) {
+TEST_F(EncoderParallelAac, AFailingInstanceFailsTheRunAsOneInstanceDoes) {
     TempDir dir;
     const int rate = 44100;
     Signal source = ToneSweep(rate, 2, 768 * kFrame);
@@ -471,7 +471,7 @@ TEST_F(ParallelAac, AFailingInstanceFailsTheRunAsOneInstanceDoes) {
 
 // SIGTERM in the middle of an audio-only job on several instances: favc ends within the grace
 // period with a playable file whose audio runs on without a gap, and its status time only rose.
-TEST_F(ParallelAac, StopMidRunLeavesContinuousAudio) {
+TEST_F(EncoderParallelAac, StopMidRunLeavesContinuousAudio) {
     TempDir dir;
     Fragments f = FragmentsForType(kM4a);
     const std::string out = dir / "out.m4a";
