@@ -1,9 +1,14 @@
 // favc against the ffmpeg CLI on the same jobs, side by side in one run: a 60-second 640x480
-// 30 fps clip to the MP4 "Normal Quality" line and to the MP3 "Normal Quality" line. Each job runs
-// as several alternating pairs (the order swaps every pair); the medians of the wall times and
-// their ratio are printed. Run by hand, never by ctest:
+// 30 fps clip to the MP4 "Normal Quality" line, to an M4A line of the same quality, and to the MP3
+// "Normal Quality" line. For MP4 and M4A favc runs twice: on every processor it may use, and
+// limited to one (its CPU affinity, which gives one AAC encoder instance). Each job runs as
+// rounds that take the contestants in turn (the order rotates every round); the medians of the
+// wall times and their ratios are printed. Run by hand, never by ctest:
 //
-//   build/bench/encoder_bench [pairs] [source: h264 | mpeg4]
+//   build/bench/encoder_bench [rounds] [source: h264 | mpeg4] [reference favc]
+//
+// A reference favc (say, one built from an earlier commit in a scratch folder) joins every job
+// on one processor, for the ratio of favc on one processor to it.
 //
 // The clip is made once with the ffmpeg CLI into build/bench/encoder-data.
 
@@ -14,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include <sched.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
@@ -35,6 +41,34 @@ bool Exists(const std::string& path) {
 struct Timing {
     double wall = -1;  // seconds, -1: the run failed
     double cpu = 0;    // user + system seconds of the child
+};
+
+// The calling thread's processors for a while: the children it starts inherit them.
+class OneProcessor {
+public:
+    explicit OneProcessor(bool limit) : limit_(limit) {
+        CPU_ZERO(&saved_);
+        if (!limit_ || ::sched_getaffinity(0, sizeof saved_, &saved_) != 0) {
+            limit_ = false;
+            return;
+        }
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &saved_)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        ::sched_setaffinity(0, sizeof one, &one);
+    }
+    ~OneProcessor() {
+        if (limit_)
+            ::sched_setaffinity(0, sizeof saved_, &saved_);
+    }
+
+private:
+    bool limit_;
+    cpu_set_t saved_;
 };
 
 // Runs argv with standard output and error thrown away and standard input a pipe that stays
@@ -83,17 +117,25 @@ std::vector<std::string> Split(const std::string& line) {
     return SplitCommandLine(line);
 }
 
+struct Contestant {
+    std::string name;
+    std::vector<std::string> args;
+    bool oneProcessor = false;
+};
+
 struct Job {
     const char* name;
-    std::string favcLine;                // as Kestrava's builder writes it
-    std::vector<std::string> ffmpegArgs; // the same job for the ffmpeg CLI
+    std::vector<Contestant> contestants;
+    // Ratios to print: contestant a's median wall time over contestant b's.
+    std::vector<std::pair<size_t, size_t>> ratios;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const std::string sourceKind = argc > 2 ? argv[2] : "h264";
+    const std::string reference = argc > 3 ? argv[3] : "";
     const std::string data = std::string(KESTRAVA_BENCH_DIR) + "/encoder-data";
     ::mkdir(KESTRAVA_BENCH_DIR, 0755);
     ::mkdir(data.c_str(), 0755);
@@ -112,49 +154,81 @@ int main(int argc, char** argv) {
         }
     }
     const std::string favc = KESTRAVA_FAVC;
-    const std::string mp4 = data + "/out-favc.mp4", mp4Ref = data + "/out-ffmpeg.mp4";
-    const std::string mp3 = data + "/out-favc.mp3", mp3Ref = data + "/out-ffmpeg.mp3";
-    const std::vector<Job> jobs = {
-        {"MP4 Normal Quality",
-         favc + " -y -i " + QuoteArgument(source) +
-             " -vcodec mpeg4 -acodec aac -b 128 -s 320x240 -r 15 -aspect 4:3 -ab 128 -vol 200 -ac 2 -ar 44100 " +
-             QuoteArgument(mp4),
-         {"ffmpeg", "-nostdin", "-y", "-i", source, "-c:v", "mpeg4", "-b:v", "128k", "-s", "320x240", "-r", "15",
-          "-aspect", "4:3", "-c:a", "aac", "-b:a", "128k", "-af", "volume=2", "-ac", "2", "-ar", "44100", mp4Ref}},
-        {"MP3 Normal Quality",
-         favc + " -y -i " + QuoteArgument(source) + " -acodec mp3 -vn -ab 128 -vol 200 -ac 2 -ar 44100 " +
-             QuoteArgument(mp3),
-         {"ffmpeg", "-nostdin", "-y", "-i", source, "-vn", "-c:a", "libmp3lame", "-b:a", "128k", "-af", "volume=2",
-          "-ac", "2", "-ar", "44100", mp3Ref}},
+    const std::string src = " -y -i " + QuoteArgument(source);
+    const std::string mp4Options =
+        " -vcodec mpeg4 -acodec aac -b 128 -s 320x240 -r 15 -aspect 4:3 -ab 128 -vol 200 -ac 2 -ar 44100 ";
+    const std::string m4aOptions = " -acodec aac -vn -ab 128 -vol 200 -ac 2 -ar 44100 ";
+    const std::string mp3Options = " -acodec mp3 -vn -ab 128 -vol 200 -ac 2 -ar 44100 ";
+    const auto favcJob = [&](const std::string& program, const std::string& options, const std::string& out) {
+        return Split(program + src + options + QuoteArgument(data + "/" + out));
     };
+    // favc on all processors, favc on one, the ffmpeg CLI, and the reference on one.
+    const auto contestants = [&](const std::string& options, const std::string& ext,
+                                 std::vector<std::string> ffmpegArgs, bool oneProcessorToo) {
+        std::vector<Contestant> c;
+        c.push_back({"favc", favcJob(favc, options, "out-favc" + ext), false});
+        if (oneProcessorToo)
+            c.push_back({"favc on 1 cpu", favcJob(favc, options, "out-favc1" + ext), true});
+        c.push_back({"ffmpeg", std::move(ffmpegArgs), false});
+        if (!reference.empty())
+            c.push_back({"reference on 1 cpu", favcJob(reference, options, "out-ref" + ext), true});
+        return c;
+    };
+    const std::vector<std::string> ffmpegAac = {"-c:a", "aac", "-b:a", "128k", "-af", "volume=2", "-ac", "2",
+                                                "-ar", "44100"};
+    std::vector<std::string> ffmpegMp4 = {"ffmpeg", "-nostdin", "-y", "-i", source, "-c:v", "mpeg4", "-b:v", "128k",
+                                          "-s", "320x240", "-r", "15", "-aspect", "4:3"};
+    ffmpegMp4.insert(ffmpegMp4.end(), ffmpegAac.begin(), ffmpegAac.end());
+    ffmpegMp4.push_back(data + "/out-ffmpeg.mp4");
+    std::vector<std::string> ffmpegM4a = {"ffmpeg", "-nostdin", "-y", "-i", source, "-vn"};
+    ffmpegM4a.insert(ffmpegM4a.end(), ffmpegAac.begin(), ffmpegAac.end());
+    ffmpegM4a.push_back(data + "/out-ffmpeg.m4a");
+    const std::vector<std::string> ffmpegMp3 = {"ffmpeg", "-nostdin", "-y", "-i", source, "-vn", "-c:a", "libmp3lame",
+                                                "-b:a", "128k", "-af", "volume=2", "-ac", "2", "-ar", "44100",
+                                                data + "/out-ffmpeg.mp3"};
+    const size_t ref = reference.empty() ? 0 : 3;
+    std::vector<Job> jobs = {
+        {"MP4 Normal Quality", contestants(mp4Options, ".mp4", ffmpegMp4, true), {{0, 2}, {1, 2}}},
+        {"M4A 128 kb/s", contestants(m4aOptions, ".m4a", ffmpegM4a, true), {{0, 2}, {1, 2}}},
+        {"MP3 Normal Quality", contestants(mp3Options, ".mp3", ffmpegMp3, false), {{0, 1}}},
+    };
+    if (ref) {
+        jobs[0].ratios.push_back({1, 3});
+        jobs[1].ratios.push_back({1, 3});
+        jobs[2].ratios.push_back({0, 2});
+    }
     double load[1] = {0};
     ::getloadavg(load, 1);
-    std::printf("%d alternating pairs per job, source %s, %ld cores, load average %.2f\n", pairs, source.c_str(),
+    std::printf("%d rounds per job, source %s, %ld cores, load average %.2f\n", rounds, source.c_str(),
                 sysconf(_SC_NPROCESSORS_ONLN), load[0]);
     for (const Job& job : jobs) {
-        std::vector<double> ours, theirs, oursCpu, theirsCpu;
-        const std::vector<std::string> favcArgs = Split(job.favcLine);
-        for (int i = 0; i < pairs; ++i) {
-            Timing a, b;
-            if (i % 2 == 0) {
-                a = Run(favcArgs);
-                b = Run(job.ffmpegArgs);
-            } else {
-                b = Run(job.ffmpegArgs);
-                a = Run(favcArgs);
+        const size_t n = job.contestants.size();
+        std::vector<std::vector<double>> wall(n), cpu(n);
+        for (int r = 0; r < rounds; ++r)
+            for (size_t k = 0; k < n; ++k) {
+                const size_t i = (k + size_t(r)) % n;  // the order rotates every round
+                const Contestant& c = job.contestants[i];
+                Timing t;
+                {
+                    OneProcessor limit(c.oneProcessor);
+                    t = Run(c.args);
+                }
+                if (t.wall < 0) {
+                    std::fprintf(stderr, "%s: a run of %s failed\n", job.name, c.name.c_str());
+                    return 1;
+                }
+                wall[i].push_back(t.wall);
+                cpu[i].push_back(t.cpu);
             }
-            if (a.wall < 0 || b.wall < 0) {
-                std::fprintf(stderr, "%s: a run failed (favc %.2f, ffmpeg %.2f)\n", job.name, a.wall, b.wall);
-                return 1;
-            }
-            ours.push_back(a.wall);
-            theirs.push_back(b.wall);
-            oursCpu.push_back(a.cpu);
-            theirsCpu.push_back(b.cpu);
-        }
-        const double mo = Median(ours), mt = Median(theirs);
-        std::printf("%-20s favc %6.3f s (cpu %6.3f s)   ffmpeg %6.3f s (cpu %6.3f s)   wall ratio %.3f\n", job.name,
-                    mo, Median(oursCpu), mt, Median(theirsCpu), mo / mt);
+        std::printf("%s\n", job.name);
+        for (size_t i = 0; i < n; ++i)
+            std::printf("  %-20s %6.3f s (cpu %6.3f s)\n", job.contestants[i].name.c_str(), Median(wall[i]),
+                        Median(cpu[i]));
+        for (const auto& [a, b] : job.ratios)
+            std::printf("  wall ratio %s / %s: %.3f\n", job.contestants[a].name.c_str(),
+                        job.contestants[b].name.c_str(), Median(wall[a]) / Median(wall[b]));
     }
+    ::getloadavg(load, 1);
+    std::printf("load average at the end %.2f\n", load[0]);
     return 0;
 }

@@ -1,9 +1,12 @@
 #include "encoder/ParallelAacEncoder.h"
 
+#include "encoder/MediaTime.h"
 #include "encoder/ProcessorAffinity.h"
 #include "encoder/StatusLine.h"
+#include "encoder/StopSignal.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,7 +14,6 @@
 namespace kestrava::encoder {
 namespace {
 
-constexpr int kChunkFrames = kAudioChunkFrames;
 constexpr int kLeadInFrames = kAudioLeadInFrames;
 
 // The encoder codes each frame's transform over that frame and the next, and decides its window
@@ -21,6 +23,11 @@ constexpr int kTailFrames = 2;
 // Chunks ready for an instance beyond those being encoded.
 constexpr size_t kChunksWaiting = 1;
 
+// How long after a stop the instances go on with the chunks in hand before they cut them short:
+// the run must end, trailer written, within the 2 s before the stop turns into a kill, on a
+// machine that may be busy with other work.
+constexpr std::chrono::milliseconds kStopBudget{600};
+
 const char* const kEncoderFailed = "the audio encoder failed";
 
 FramePtr Ref(const AVFrame* frame) {
@@ -28,6 +35,15 @@ FramePtr Ref(const AVFrame* frame) {
 }
 
 }  // namespace
+
+int AudioChunkFrames(int64_t expectedFrames, int instances) {
+    if (expectedFrames <= 0)
+        return kMaxAudioChunkFrames;
+    const int64_t perRound = int64_t(instances) * kMaxAudioChunkFrames;
+    const int64_t chunks = int64_t(instances) * ((expectedFrames + perRound - 1) / perRound);
+    return static_cast<int>(std::clamp<int64_t>((expectedFrames + chunks - 1) / chunks, kMinAudioChunkFrames,
+                                                kMaxAudioChunkFrames));
+}
 
 int AudioEncoderInstances(const EncodedStream& audio) {
     const AVCodecContext* e = audio.encoder.get();
@@ -54,7 +70,15 @@ void EncodeAudioOnInstances(const EncodedStream& audio, int instances, StageQueu
 
 ParallelAacEncoder::ParallelAacEncoder(const EncodedStream& audio, int instances, Muxer& muxer,
                                        const Failure& failure)
-    : audio_(audio), muxer_(muxer), failure_(failure), chunks_(kChunksWaiting) {
+    : audio_(audio),
+      chunkFrames_(AudioChunkFrames(
+          audio.expectedMicros > 0 && audio.expectedMicros < kNoLimit
+              ? av_rescale(audio.expectedMicros, audio.encoder->sample_rate, kMicros) / audio.encoder->frame_size
+              : 0,
+          instances)),
+      muxer_(muxer),
+      failure_(failure),
+      chunks_(kChunksWaiting) {
     try {
         for (int i = 0; i < instances; ++i)
             instances_.emplace_back([this] { Work(); });
@@ -95,7 +119,7 @@ void ParallelAacEncoder::Add(FramePtr frame) {
         recent_.pop_front();
     const int64_t end = frame->pts + frame->nb_samples;
     collecting_->frames.push_back(std::move(frame));
-    if (++collecting_->own == kChunkFrames) {
+    if (++collecting_->own == chunkFrames_) {
         collecting_->keepUntil = end;
         if (waiting_)
             Submit(waiting_);  // a chunk shorter than its successor's tail: never with these sizes
@@ -150,7 +174,23 @@ void ParallelAacEncoder::Work() {
         chunks_.Abort();  // the feeding side must not wait for an instance that is gone
 }
 
+bool ParallelAacEncoder::CutNow() {
+    if (!StopRequested())
+        return false;
+    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    int64_t seen = 0;
+    if (stopSeenAt_.compare_exchange_strong(seen, now))
+        seen = now;
+    return now - seen >= std::chrono::duration_cast<std::chrono::nanoseconds>(kStopBudget).count();
+}
+
 void ParallelAacEncoder::Encode(Chunk& chunk) {
+    if (CutNow()) {
+        Deliver(chunk.index, {}, true);
+        return;
+    }
     CodecContextPtr instance = audio_.openAnother();
     AVCodecContext* e = instance.get();
     CheckSameStream(e);
@@ -172,18 +212,24 @@ void ParallelAacEncoder::Encode(Chunk& chunk) {
             }
         }
     };
+    bool cut = false;
     for (FramePtr& frame : chunk.frames) {
         if (failure_.Failed())
             return;
+        if (CutNow()) {
+            cut = true;
+            break;
+        }
         Check(avcodec_send_frame(e, frame.get()), kEncoderFailed);
         frame.reset();
         receive();
     }
-    if (end < chunk.keepUntil) {  // the last chunk, or one whose tail the end of the input cut short
+    // The last chunk, one whose tail the end of the input cut short, or one cut by a stop.
+    if (end < chunk.keepUntil) {
         Check(avcodec_send_frame(e, nullptr), kEncoderFailed);
         receive();
     }
-    Deliver(chunk.index, std::move(kept));
+    Deliver(chunk.index, std::move(kept), cut && end < chunk.keepUntil);
 }
 
 void ParallelAacEncoder::CheckSameStream(const AVCodecContext* instance) const {
@@ -200,14 +246,16 @@ void ParallelAacEncoder::CheckSameStream(const AVCodecContext* instance) const {
                            ": its instances gave different stream configurations");
 }
 
-void ParallelAacEncoder::Deliver(int64_t index, std::vector<PacketPtr> packets) {
+void ParallelAacEncoder::Deliver(int64_t index, std::vector<PacketPtr> packets, bool cut) {
     std::lock_guard lock(deliverMutex_);
-    finished_.emplace(index, std::move(packets));
+    finished_.emplace(index, std::make_pair(std::move(packets), cut));
     for (auto next = finished_.find(nextToWrite_); next != finished_.end(); next = finished_.find(nextToWrite_)) {
         if (failure_.Failed())
             return;
-        for (PacketPtr& p : next->second)
-            muxer_.Write(p.get(), audio_.stream, audio_.encoder->time_base, false);
+        if (!ended_)
+            for (PacketPtr& p : next->second.first)
+                muxer_.Write(p.get(), audio_.stream, audio_.encoder->time_base, false);
+        ended_ = ended_ || next->second.second;
         finished_.erase(next);
         ++nextToWrite_;
     }

@@ -42,6 +42,7 @@ TranscodeOutcome Transcode(const TranscodeJob& job) {
     if (input.audio) {
         audio = ChooseAudioSettings(o, plan, facts);
         audioOut = AddAudioOutput(oc.get(), plan, audio);
+        audioOut.expectedMicros = window.videoLength();
     }
     if (StopRequested())
         return TranscodeOutcome::StoppedBeforeOutput;

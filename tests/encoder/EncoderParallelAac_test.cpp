@@ -29,7 +29,7 @@ extern "C" {
 #include <stdexcept>
 
 using namespace encoder_test;
-using kestrava::encoder::kAudioChunkFrames;
+using kestrava::encoder::AudioChunkFrames;
 
 namespace {
 
@@ -37,8 +37,9 @@ const std::string kFavc = ProgramPath("favc");
 constexpr int kFrame = 1024;    // the AAC encoder's frame
 constexpr int kPriming = 1024;  // and its priming (the samples before the first source sample)
 
-// favc says how many instances it encodes on only with this set; every child of the test sees it.
-const bool kDebugOn = [] { return ::setenv("KESTRAVA_ENCODER_DEBUG", "1", 1) == 0; }();
+// favc says how many instances it encodes on only with this set (by the fixture, for these tests'
+// runs only: the other tests of the program read favc's output line by line).
+const char* const kDebugVariable = "KESTRAVA_ENCODER_DEBUG";
 
 // The calling thread's processors; the children it starts inherit them.
 class ScopedProcessors {
@@ -133,10 +134,10 @@ Signal ClickTrain(int rate, int channels, size_t length) {
     return s;
 }
 
-// Silence but for one impulse in the middle of the second chunk.
+// Silence but for one impulse three quarters in (in the middle of the second of two chunks).
 Signal SilenceWithImpulse(int, int channels, size_t length) {
     Signal s(channels, std::vector<float>(length));
-    const size_t at = size_t(kAudioChunkFrames) * kFrame * 3 / 2 + 333;
+    const size_t at = length * 3 / 4 + 333;
     for (int c = 0; c < channels; ++c)
         if (at < length)
             s[c][at] = 0.8f;
@@ -249,6 +250,13 @@ Decoded DecodeAll(const std::string& path) {
     return out;
 }
 
+// The chunk length favc takes for a source on `instances` instances: from the length the
+// container gives, as favc reads it.
+int ChunkFramesFor(const std::string& source, int sampleRate, int instances) {
+    const int64_t micros = std::llround(Probe(source).duration * 1e6);
+    return AudioChunkFrames(av_rescale(micros, sampleRate, 1000000) / kFrame, instances);
+}
+
 // ---- Running favc.
 enum Container { kMp4, kMov, kAdts, kM4a };
 const char* kExtension[] = {".mp4", ".mov", ".aac", ".m4a"};
@@ -336,14 +344,15 @@ double Median(std::vector<double> v) {
 // Below this mean squared error (-100 dBFS) a window counts as exact: a seam's click is far above.
 constexpr double kInaudible = 1e-10;
 
-class ParallelAac : public ::testing::Test {
+class EncoderParallelAac : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(kDebugOn);
+        ASSERT_EQ(::setenv(kDebugVariable, "1", 1), 0);
         processors_ = ScopedProcessors::Available();
         if (processors_ < 2)
             GTEST_SKIP() << "one processor only: favc would encode on one instance";
     }
+    void TearDown() override { ::unsetenv(kDebugVariable); }
     int processors_ = 1;
 };
 
@@ -353,7 +362,7 @@ protected:
 // one, by 1.7 dB). At a seam the error may reach twice the median frame's, or twice the error
 // of the one instance at the same place where the signal itself is harder there (a burst's
 // onset): a click from a seam lies far above either.
-TEST_F(ParallelAac, QualityOfRealSignalsAtEverySeam) {
+TEST_F(EncoderParallelAac, QualityOfRealSignalsAtEverySeam) {
     using Maker = Signal (*)(int, int, size_t);
     const struct {
         const char* name;
@@ -363,20 +372,22 @@ TEST_F(ParallelAac, QualityOfRealSignalsAtEverySeam) {
                    {"click train", ClickTrain},
                    {"silence with one impulse", SilenceWithImpulse}};
     const int rate = 44100;
-    // Three seams, and a last chunk half full.
-    const size_t length = size_t(kAudioChunkFrames) * kFrame * 7 / 2 + 345;
+    const size_t length = 896 * kFrame + 345;  // 20.8 s
     for (const auto& s : signals) {
         SCOPED_TRACE(s.name);
         TempDir dir;
         Signal source = s.make(rate, 2, length);
         WriteWav(dir / "source.wav", source, rate);
+        const int chunk =
+            ChunkFramesFor(dir / "source.wav", rate, std::min(processors_, kestrava::encoder::kMaxAudioInstances));
         const Runs runs = ConvertBothWays(dir / "source.wav", Job{kM4a, rate, 2, ""}, dir, processors_);
         const Decoded one = DecodeAll(runs.one), all = DecodeAll(runs.all);
         ASSERT_EQ(one.length(), all.length());
         const Errors e1 = ErrorsAgainst(source, one), eN = ErrorsAgainst(source, all);
         EXPECT_NEAR(eN.snr, e1.snr, 0.3);
         const double median = Median(eN.perFrame);
-        for (size_t seam = kAudioChunkFrames; seam < eN.perFrame.size(); seam += kAudioChunkFrames) {
+        ASSERT_LT(size_t(chunk), eN.perFrame.size());  // a seam at least
+        for (size_t seam = size_t(chunk); seam < eN.perFrame.size(); seam += size_t(chunk)) {
             const double window = (eN.perFrame[seam - 1] + eN.perFrame[seam]) / 2;
             const double oneThere = (e1.perFrame[seam - 1] + e1.perFrame[seam]) / 2;
             EXPECT_LE(window, 2 * std::max({median, oneThere, kInaudible}))
@@ -386,7 +397,7 @@ TEST_F(ParallelAac, QualityOfRealSignalsAtEverySeam) {
     }
 }
 
-TEST_F(ParallelAac, LengthSamplesAndPrimingAsOneInstanceInEveryContainer) {
+TEST_F(EncoderParallelAac, LengthSamplesAndPrimingAsOneInstanceInEveryContainer) {
     const Job jobs[] = {
         {kMp4, 48000, 2, ""},
         {kMov, 22050, 1, ""},
@@ -399,9 +410,8 @@ TEST_F(ParallelAac, LengthSamplesAndPrimingAsOneInstanceInEveryContainer) {
         SCOPED_TRACE(std::string(kContainerName[job.container]) + " " + std::to_string(job.rate) + " Hz, " +
                      std::to_string(job.channels) + " channel(s)" + job.segment);
         TempDir dir;
-        // Two chunks and a little, or the segment and 3 s around it.
-        const size_t length = job.segment.empty() ? size_t(kAudioChunkFrames) * kFrame * 2 + 7777
-                                                  : size_t(job.rate) * 19;
+        // 512 frames and a little, or the segment and 3 s around it.
+        const size_t length = job.segment.empty() ? 512 * kFrame + 7777 : size_t(job.rate) * 19;
         Signal source = ToneSweep(job.rate, job.channels, length);
         WriteWav(dir / "source.wav", source, job.rate);
         const Runs runs = ConvertBothWays(dir / "source.wav", job, dir, processors_);
@@ -427,18 +437,21 @@ TEST_F(ParallelAac, LengthSamplesAndPrimingAsOneInstanceInEveryContainer) {
         if (job.container != kAdts) {
             EXPECT_EQ(dN.skipStart, kPriming);
         }
-        // Three chunks or more, so that more than one instance took part.
-        EXPECT_GT(expected + kPriming, size_t(kAudioChunkFrames) * kFrame * 2);
+        // More than one chunk, so that more than one instance took part.
+        const int instances = std::min(processors_, kestrava::encoder::kMaxAudioInstances);
+        const int chunk = job.segment.empty() ? ChunkFramesFor(dir / "source.wav", job.rate, instances)
+                                              : AudioChunkFrames(int64_t(expected) / kFrame, instances);
+        EXPECT_GT(expected, size_t(chunk) * kFrame);
     }
 }
 
 // An instance that fails (the encoder refuses samples that are not numbers, here in the third
 // chunk) fails the run as one instance does: the same message, and no output file left behind.
-TEST_F(ParallelAac, AFailingInstanceFailsTheRunAsOneInstanceDoes) {
+TEST_F(EncoderParallelAac, AFailingInstanceFailsTheRunAsOneInstanceDoes) {
     TempDir dir;
     const int rate = 44100;
-    Signal source = ToneSweep(rate, 2, size_t(kAudioChunkFrames) * kFrame * 3);
-    source[0][size_t(kAudioChunkFrames) * kFrame * 5 / 2] = std::nanf("");
+    Signal source = ToneSweep(rate, 2, 768 * kFrame);
+    source[0][size_t(640) * kFrame] = std::nanf("");  // in the last chunk, whatever the instances
     WriteFloatWav(dir / "source.wav", source, rate);
     Fragments f = FragmentsForType(kM4a);
     std::string messages[2];
@@ -458,7 +471,7 @@ TEST_F(ParallelAac, AFailingInstanceFailsTheRunAsOneInstanceDoes) {
 
 // SIGTERM in the middle of an audio-only job on several instances: favc ends within the grace
 // period with a playable file whose audio runs on without a gap, and its status time only rose.
-TEST_F(ParallelAac, StopMidRunLeavesContinuousAudio) {
+TEST_F(EncoderParallelAac, StopMidRunLeavesContinuousAudio) {
     TempDir dir;
     Fragments f = FragmentsForType(kM4a);
     const std::string out = dir / "out.m4a";
