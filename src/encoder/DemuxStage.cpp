@@ -46,6 +46,8 @@ private:
     PacketPtr packet_ = MakePacket();
     FramePtr decoded_ = MakeFrame();
     int64_t nextVideoTs_ = AV_NOPTS_VALUE;  // in the video stream's time base
+    int64_t videoLead_ = AV_NOPTS_VALUE;    // microseconds the video is moved earlier; set by its first frame
+    static constexpr int64_t kMostVideoLead = kMicros / 10;
     int64_t nextAudioTs_ = AV_NOPTS_VALUE;  // in samples at lastAudioRate_
     int lastAudioRate_ = 0;
     bool audioPastEnd_ = false;
@@ -265,11 +267,21 @@ void DemuxStage::TakeVideo(AVFrame* f) {
              : stream->start_time != AV_NOPTS_VALUE ? stream->start_time
                                                     : 0;
     const int64_t duration = compat::FrameDuration(f);
-    const int64_t durationUs =
-        duration > 0 ? av_rescale_q(duration, stream->time_base, kMicrosBase) : videoFallbackDuration_;
+    const int64_t timeUs = av_rescale_q(ts, stream->time_base, kMicrosBase);
+    // The end rounded as such, so that a frame ending on an output frame's time ends on it.
+    const int64_t durationUs = duration > 0 ? av_rescale_q(ts + duration, stream->time_base, kMicrosBase) - timeUs
+                                            : videoFallbackDuration_;
     nextVideoTs_ = ts + (duration > 0 ? duration : av_rescale_q(durationUs, kMicrosBase, stream->time_base));
     TimedFrame item;
-    item.time = av_rescale_q(ts, stream->time_base, kMicrosBase) - window_.begin();
+    item.time = timeUs - window_.begin();
+    // A first picture that begins a moment after the window's start (at most kMostVideoLead, too
+    // little to see the sound come late) is moved to the start, and every picture after it with
+    // it: the video then lasts what its own frames last. A video that starts a moment after its
+    // audio (program streams, ASF), or a first frame that a decoder holding frames back places
+    // one frame late (B-frames in AVI), would otherwise end a frame past the source's pictures.
+    if (videoLead_ == AV_NOPTS_VALUE)
+        videoLead_ = item.time > 0 && item.time <= kMostVideoLead ? item.time : 0;
+    item.time -= videoLead_;
     item.duration = durationUs;
     item.frame = MakeFrame();
     av_frame_move_ref(item.frame.get(), f);

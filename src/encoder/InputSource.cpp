@@ -122,10 +122,6 @@ ConvertedWindow WindowOf(const Source& source, const EncoderOptions& options) {
         throw UsageError("the start time lies at or beyond the end of the source (it lasts " + std::string(text) +
                          " seconds)");
     }
-    // A duration estimated from the bitrate can be far off; the frames' own times decide then.
-    if (ic->duration != AV_NOPTS_VALUE && ic->duration > 0 &&
-        ic->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE)
-        window.sourceLength = ic->duration;
     return window;
 }
 

@@ -63,8 +63,7 @@ TranscodeOutcome Transcode(const TranscodeJob& job) {
     if (input.video) {
         const AVPixelFormat format = videoOut.encoder->pix_fmt;
         pipeline.Spawn([&, format, picture = SourcePictureOf(input.video)] {
-            SelectAndFilterVideo(video, format, picture, window.videoLength(), job.sourceFrameRate, queues, flags,
-                                 failure);
+            SelectAndFilterVideo(video, format, picture, window.length, job.sourceFrameRate, queues, flags, failure);
         });
         pipeline.Spawn([&] { EncodeVideo(videoOut, queues, muxer, failure); });
     }

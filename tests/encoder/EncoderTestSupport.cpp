@@ -143,6 +143,10 @@ const std::map<std::string, std::string>& FixtureRecipes() {
         // last frame reaches past the end the container states.
         {"offset.mpg", "-f lavfi -i testsrc=size=160x120:rate=25 -f lavfi -i sine=r=44100 -t 2.2 -c:v mpeg1video "
                        "-q:v 3 -c:a mp2"},
+        // A still picture in an MPEG-2 program stream: its tiny frames share packets, and the
+        // duration libavformat estimates from the last packet times falls 0.4 s short of 3 s.
+        {"still.mpg", "-f lavfi -i color=c=blue:size=320x240:rate=25:duration=3 -c:v mpeg2video -g 250 -bf 2 "
+                      "-q:v 10"},
         // A music video's tags (and an encoder's).
         {"tagged.mp4", "-i {clip16x9.mp4} -c copy -metadata 'title=Über Title' -metadata 'artist=The Artist' "
                        "-metadata creation_time=2021-03-04T05:06:07Z -metadata 'album=An Album' "

@@ -35,6 +35,7 @@ std::string Fixture(const std::string& name);
 //   interlaced.mkv  the same as interlaced H.264;  fieldorder.mkv  progressive H.264 of the
 //   same fields, only the container says "top field first";  stripes.mp4  one-line stripes, 1 s
 //   offset.mpg   MPEG-1 25 fps + MP2 in a program stream, lasts 2.194 s, video a little late
+//   still.mpg    MPEG-2 25 fps still picture in a program stream, 3 s; its estimated duration 2.6 s
 //   tagged.mp4   clip16x9.mp4 with title, artist, creation_time, album, album_artist, date, genre,
 //                track and comment
 //   noise.bin    random bytes;  empty.avi  zero bytes
