@@ -46,6 +46,9 @@ private:
     PacketPtr packet_ = MakePacket();
     FramePtr decoded_ = MakeFrame();
     int64_t nextVideoTs_ = AV_NOPTS_VALUE;  // in the video stream's time base
+    // A raw video stream: its container gives it neither a start nor a length of its own.
+    const bool rawVideo_ = input_.video && input_.video->start_time == AV_NOPTS_VALUE &&
+                           input_.context->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
     int64_t videoLead_ = AV_NOPTS_VALUE;    // microseconds the video is moved earlier; set by its first frame
     static constexpr int64_t kMostVideoLead = kMicros / 10;
     int64_t nextAudioTs_ = AV_NOPTS_VALUE;  // in samples at lastAudioRate_
@@ -261,7 +264,14 @@ void DemuxStage::CheckSomethingDecoded() const {
 
 void DemuxStage::TakeVideo(AVFrame* f) {
     const AVStream* stream = input_.video;
-    int64_t ts = f->best_effort_timestamp;
+    // A frame without a time of its own follows the one before. libavcodec's guess for it is the
+    // time of the packet that brought it out, which for a decoder that holds frames back
+    // (MPEG-1/2, MPEG-4 with B-frames) lies a frame late: a raw stream's frames after the first,
+    // and the last frame of many a file, would be shown a frame late and end a frame long. A raw
+    // stream's "own" times are such guesses throughout (its parser's), so there every frame
+    // follows the one before.
+    const bool ownTime = f->pts != AV_NOPTS_VALUE && !rawVideo_;
+    int64_t ts = ownTime || nextVideoTs_ == AV_NOPTS_VALUE ? f->best_effort_timestamp : nextVideoTs_;
     if (ts == AV_NOPTS_VALUE)
         ts = nextVideoTs_ != AV_NOPTS_VALUE        ? nextVideoTs_
              : stream->start_time != AV_NOPTS_VALUE ? stream->start_time

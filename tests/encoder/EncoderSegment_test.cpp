@@ -99,7 +99,8 @@ std::string WithShortAsfHeader(const std::string& asf, const TempDir& dir) {
 TEST(EncoderSegment, WholeFileEndsWithTheLastFrameBeforeTheSourcesEnd) {
     struct Case {
         std::string source;
-        int frames;  // at 15 fps (clip.avi has 151 frames at 30 fps: it lasts 5.04 s)
+        int frames;  // at 15 fps unless told (clip.avi has 151 frames at 30 fps: it lasts 5.04 s)
+        int rate = 15;
     };
     TempDir sources;
     const Case cases[] = {
@@ -108,16 +109,25 @@ TEST(EncoderSegment, WholeFileEndsWithTheLastFrameBeforeTheSourcesEnd) {
         {Fixture("clip.avi"), 76},
         {WithShortAsfHeader(Fixture("clip.wmv"), sources), 60},  // 4 s, the header says 3
         {Fixture("still.mpg"), 45},                              // 3 s, estimated 2.6
+        {Fixture("bframes.avi"), 444, 25},                       // its frames at their own rate
+        {Fixture("raw.m1v"), 45},
+        {Fixture("rawb.m1v"), 45},
+        {Fixture("raw.m2v"), 45},
+        {Fixture("bframes.3gp"), 60},
+        {Fixture("vp9.avi"), 45},
     };
     for (const Case& c : cases) {
         TempDir dir;
         const std::string out = dir / "out.mp4";
-        const RunResult r = RunCommandLine(BuildCommandLine(kFavc, c.source, FragmentsForType(0), out));
+        Fragments f = FragmentsForType(0);
+        f.frameRate = " -r " + std::to_string(c.rate);
+        const RunResult r = RunCommandLine(BuildCommandLine(kFavc, c.source, f, out));
         ASSERT_EQ(r.exitCode, 0) << r.output;
         const MediaFacts m = Probe(out);
         EXPECT_EQ(m.video.packets, c.frames) << c.source;
         const MediaFacts source = Probe(c.source);
-        EXPECT_LT((m.video.packets - 1) / 15.0, std::max(source.duration, source.video.duration)) << c.source;
+        EXPECT_LT((m.video.packets - 1) / double(c.rate), std::max(source.duration, source.video.duration))
+            << c.source;
     }
 }
 
