@@ -1,14 +1,11 @@
 #include "encoder/InputSource.h"
 
 #include "encoder/Orientation.h"
+#include "encoder/RegularFile.h"
 #include "encoder/StopSignal.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <utility>
-
-#include <sys/stat.h>
 
 namespace kestrava::encoder {
 namespace {
@@ -36,16 +33,8 @@ AVStream* PickStream(AVFormatContext* context, AVMediaType type) {
 
 // Only a regular file is opened: a named pipe or a device could keep the open waiting for ever.
 void CheckIsFile(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        throw EncoderError("cannot read the source " + Quoted(path) + ": " + std::strerror(errno));
-    if (S_ISREG(info.st_mode))
-        return;
-    const char* what = S_ISDIR(info.st_mode)                            ? "it is a folder"
-                       : S_ISFIFO(info.st_mode)                         ? "it is a named pipe, not a file"
-                       : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "it is a device, not a file"
-                                                                        : "it is not a regular file";
-    throw EncoderError("cannot read the source " + Quoted(path) + ": " + what);
+    if (const std::string why = WhyNotARegularFile(path); !why.empty())
+        throw EncoderError("cannot read the source " + Quoted(path) + ": " + why);
 }
 
 CodecContextPtr OpenDecoder(AVStream* stream, int threads) {

@@ -43,9 +43,9 @@ TranscodeOutcome Transcode(const TranscodeJob& job) {
         audio = ChooseAudioSettings(o, plan, facts);
         audioOut = AddAudioOutput(oc.get(), plan, audio);
     }
-    if (StopRequested())
+    if (StopRequested() || !OpenOutputFile(oc, o.output))
         return TranscodeOutcome::StoppedBeforeOutput;
-    OutputFileGuard guard(o.output);  // from here on a failure deletes the file
+    OutputFileGuard guard(o.output);  // the file is ours: from here on a failure deletes it
     guard.Arm();
     WriteHeader(oc, plan);
 
