@@ -31,8 +31,11 @@ TOutputExpectation TOutputCheck::Expect(bool audioOnly, const TMediaFacts& sourc
     expected.Audio = !knowSource || source.HasAudio;
     if (segmentLength > 0) {
         double seconds = segmentLength;
-        if (knowSource && source.Seconds > 0)
-            seconds = std::min(seconds, std::max(0.0, source.Seconds - std::max(0.0, segmentStart)));
+        // The source lasts what its header tells, or longer where its streams run on past that
+        // (the encoder converts them to their own end).
+        const double sourceSeconds = std::max(source.Seconds, source.EndSeconds);
+        if (knowSource && sourceSeconds > 0)
+            seconds = std::min(seconds, std::max(0.0, sourceSeconds - std::max(0.0, segmentStart)));
         expected.Seconds = seconds;
     }
     expected.Tolerance = expected.Video ? 1.0 / kFallbackFrameRate : kAudioTolerance;

@@ -1,11 +1,17 @@
 #include "encoder/AvsScript.h"
 #include "encoder/PlainText.h"
 
+#include "encoder/RegularFile.h"
+
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <sstream>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kestrava::encoder {
 namespace {
@@ -152,13 +158,31 @@ DirectShowSource ParseDirectShowScript(const std::string& raw) {
 }
 
 DirectShowSource ReadDirectShowScript(const std::string& scriptPath) {
-    std::ifstream in(scriptPath, std::ios::binary);
-    if (!in)
+    // Opened without waiting: a named pipe would keep a plain open waiting for a writer. Only a
+    // regular file is read.
+    const int fd = ::open(scriptPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         throw UsageError("cannot read the script \"" + scriptPath + "\"");
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (const std::string why = WhyNotARegularFile(fd); !why.empty())
+        throw UsageError("cannot read the script \"" + scriptPath + "\": " + why);
     // A one-line script is small; read a little more than any such line can be.
     std::string text(64 * 1024 + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(in.gcount()));
+    size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw UsageError("cannot read the script \"" + scriptPath + "\": " + std::strerror(errno));
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    text.resize(got);
     if (text.find('\0') != std::string::npos)
         throw Refuse("\"" + scriptPath + "\" holds binary data (is it a media file rather than a script?)");
     if (text.size() > 64 * 1024)

@@ -46,6 +46,11 @@ private:
     PacketPtr packet_ = MakePacket();
     FramePtr decoded_ = MakeFrame();
     int64_t nextVideoTs_ = AV_NOPTS_VALUE;  // in the video stream's time base
+    // A raw video stream: its container gives it neither a start nor a length of its own.
+    const bool rawVideo_ = input_.video && input_.video->start_time == AV_NOPTS_VALUE &&
+                           input_.context->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+    int64_t videoLead_ = AV_NOPTS_VALUE;    // microseconds the video is moved earlier; set by its first frame
+    static constexpr int64_t kMostVideoLead = kMicros / 10;
     int64_t nextAudioTs_ = AV_NOPTS_VALUE;  // in samples at lastAudioRate_
     int lastAudioRate_ = 0;
     bool audioPastEnd_ = false;
@@ -259,17 +264,34 @@ void DemuxStage::CheckSomethingDecoded() const {
 
 void DemuxStage::TakeVideo(AVFrame* f) {
     const AVStream* stream = input_.video;
-    int64_t ts = f->best_effort_timestamp;
+    // A frame without a time of its own follows the one before. libavcodec's guess for it is the
+    // time of the packet that brought it out, which for a decoder that holds frames back
+    // (MPEG-1/2, MPEG-4 with B-frames) lies a frame late: a raw stream's frames after the first,
+    // and the last frame of many a file, would be shown a frame late and end a frame long. A raw
+    // stream's "own" times are such guesses throughout (its parser's), so there every frame
+    // follows the one before.
+    const bool ownTime = f->pts != AV_NOPTS_VALUE && !rawVideo_;
+    int64_t ts = ownTime || nextVideoTs_ == AV_NOPTS_VALUE ? f->best_effort_timestamp : nextVideoTs_;
     if (ts == AV_NOPTS_VALUE)
         ts = nextVideoTs_ != AV_NOPTS_VALUE        ? nextVideoTs_
              : stream->start_time != AV_NOPTS_VALUE ? stream->start_time
                                                     : 0;
     const int64_t duration = compat::FrameDuration(f);
-    const int64_t durationUs =
-        duration > 0 ? av_rescale_q(duration, stream->time_base, kMicrosBase) : videoFallbackDuration_;
+    const int64_t timeUs = av_rescale_q(ts, stream->time_base, kMicrosBase);
+    // The end rounded as such, so that a frame ending on an output frame's time ends on it.
+    const int64_t durationUs = duration > 0 ? av_rescale_q(ts + duration, stream->time_base, kMicrosBase) - timeUs
+                                            : videoFallbackDuration_;
     nextVideoTs_ = ts + (duration > 0 ? duration : av_rescale_q(durationUs, kMicrosBase, stream->time_base));
     TimedFrame item;
-    item.time = av_rescale_q(ts, stream->time_base, kMicrosBase) - window_.begin();
+    item.time = timeUs - window_.begin();
+    // A first picture that begins a moment after the window's start (at most kMostVideoLead, too
+    // little to see the sound come late) is moved to the start, and every picture after it with
+    // it: the video then lasts what its own frames last. A video that starts a moment after its
+    // audio (program streams, ASF), or a first frame that a decoder holding frames back places
+    // one frame late (B-frames in AVI), would otherwise end a frame past the source's pictures.
+    if (videoLead_ == AV_NOPTS_VALUE)
+        videoLead_ = item.time > 0 && item.time <= kMostVideoLead ? item.time : 0;
+    item.time -= videoLead_;
     item.duration = durationUs;
     item.frame = MakeFrame();
     av_frame_move_ref(item.frame.get(), f);

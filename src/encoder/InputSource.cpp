@@ -1,15 +1,12 @@
 #include "encoder/InputSource.h"
 
 #include "encoder/Orientation.h"
+#include "encoder/RegularFile.h"
 #include "encoder/SingleFileInput.h"
 #include "encoder/StopSignal.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <utility>
-
-#include <sys/stat.h>
 
 namespace kestrava::encoder {
 namespace {
@@ -37,16 +34,8 @@ AVStream* PickStream(AVFormatContext* context, AVMediaType type) {
 
 // Only a regular file is opened: a named pipe or a device could keep the open waiting for ever.
 void CheckIsFile(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        throw EncoderError("cannot read the source " + Quoted(path) + ": " + std::strerror(errno));
-    if (S_ISREG(info.st_mode))
-        return;
-    const char* what = S_ISDIR(info.st_mode)                            ? "it is a folder"
-                       : S_ISFIFO(info.st_mode)                         ? "it is a named pipe, not a file"
-                       : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "it is a device, not a file"
-                                                                        : "it is not a regular file";
-    throw EncoderError("cannot read the source " + Quoted(path) + ": " + what);
+    if (const std::string why = WhyNotARegularFile(path); !why.empty())
+        throw EncoderError("cannot read the source " + Quoted(path) + ": " + why);
 }
 
 CodecContextPtr OpenDecoder(AVStream* stream, int threads) {
@@ -134,10 +123,6 @@ ConvertedWindow WindowOf(const Source& source, const EncoderOptions& options) {
         throw UsageError("the start time lies at or beyond the end of the source (it lasts " + std::string(text) +
                          " seconds)");
     }
-    // A duration estimated from the bitrate can be far off; the frames' own times decide then.
-    if (ic->duration != AV_NOPTS_VALUE && ic->duration > 0 &&
-        ic->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE)
-        window.sourceLength = ic->duration;
     return window;
 }
 

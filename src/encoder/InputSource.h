@@ -38,11 +38,8 @@ std::optional<Rational> SourceFrameRate(const Source& source, std::optional<Rati
 struct ConvertedWindow {
     int64_t zero = 0;            // the source's start time
     int64_t start = 0;           // -ss, from zero
-    int64_t length = kNoLimit;   // -t
-    int64_t sourceLength = kNoLimit;  // the source's duration, when its timestamps or streams give it
+    int64_t length = kNoLimit;   // -t (the video ends with its own last frame, whatever the container says)
     int64_t begin() const { return zero + start; }
-    // The video's length: -t, but not past the source's end.
-    int64_t videoLength() const { return std::min(length, sourceLength - start); }
 };
 // Throws UsageError when the start lies at or beyond the source's known end.
 ConvertedWindow WindowOf(const Source& source, const EncoderOptions& options);

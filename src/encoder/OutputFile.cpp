@@ -1,6 +1,11 @@
 #include "encoder/OutputFile.h"
 
 #include "encoder/EncoderOptions.h"
+#include "encoder/InputWatch.h"
+#include "encoder/RegularFile.h"
+#include "encoder/StopSignal.h"
+
+#include <cstdio>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +41,35 @@ void CheckOutputPath(const std::string& sourcePath, const std::string& output, b
         throw UsageError("the output file is the source itself: " + Quoted(output));
     if (!overwrite && Exists(output))
         throw UsageError("the output file " + Quoted(output) + " exists; add -y to overwrite it");
+    // A named pipe would hold the open until a reader came; a device or a folder is no file.
+    if (Exists(output))
+        if (const std::string why = WhyNotARegularFile(output); !why.empty())
+            throw UsageError("cannot write the output file " + Quoted(output) + ": " + why);
+}
+
+bool OpenOutputFile(OutputContext& oc, const std::string& output, std::chrono::milliseconds limit) {
+    // Something put in the file's place since the check (a named pipe) could still make the open
+    // wait: the watch ends the wait on a stop, or when the limit has passed.
+    InputWatch watch;
+    try {
+        InputWatch::Reading opening(watch, limit);
+        oc.OpenFile();
+    } catch (const EncoderError&) {
+        if (StopRequested())
+            return false;
+        if (watch.TimedOut()) {
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%g", limit.count() / 1000.0);
+            throw EncoderError("cannot create the output file " + Quoted(output) + ": it did not open within " +
+                               seconds + " seconds");
+        }
+        throw;
+    }
+    if (const std::string why = WhyNotARegularFile(output); !why.empty()) {
+        oc.CloseFile();
+        throw UsageError("cannot write the output file " + Quoted(output) + ": " + why);
+    }
+    return true;
 }
 
 OutputFileGuard::~OutputFileGuard() {
@@ -62,7 +96,6 @@ void CarryTags(const AVDictionary* sourceTags, const AVDictionary* audioTags, AV
 }
 
 void WriteHeader(OutputContext& oc, const OutputPlan& plan) {
-    oc.OpenFile();
     AVDictionary* muxOptions = nullptr;
     if (IsIsoMuxer(plan.muxer->name))
         av_dict_set(&muxOptions, "movflags", "+faststart", 0);

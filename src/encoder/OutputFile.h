@@ -7,12 +7,20 @@
 #include "encoder/Muxer.h"
 #include "encoder/OutputPlan.h"
 
+#include <chrono>
 #include <string>
 
 namespace kestrava::encoder {
 
-// Throws UsageError when the output is the source itself, or exists without -y.
+// Throws UsageError when the output is the source itself, exists without -y, or is something
+// other than a regular file (a named pipe, a device, a folder).
 void CheckOutputPath(const std::string& sourcePath, const std::string& output, bool overwrite);
+
+// Creates (or truncates) the output file. False when a stop came while the system kept the open
+// waiting; throws EncoderError when it cannot be created or waited past the limit, UsageError
+// when what was opened is no regular file (it is closed again, and left as it was found).
+bool OpenOutputFile(OutputContext& oc, const std::string& output,
+                    std::chrono::milliseconds limit = std::chrono::milliseconds(15000));
 
 // Deletes the output file when the run fails after creating it.
 class OutputFileGuard {
@@ -37,7 +45,7 @@ private:
 // no album_artist and no track: a MOV output holds the other seven.
 void CarryTags(const AVDictionary* sourceTags, const AVDictionary* audioTags, AVFormatContext* oc);
 
-// Creates the file and writes the container's header (with the plan's muxer options).
+// Writes the container's header (with the plan's muxer options) to the opened file.
 void WriteHeader(OutputContext& oc, const OutputPlan& plan);
 // Writes the trailer, closes the file and gives the muxer the file's final size. The output of a
 // stopped run keeps its index where the media ends: moving it to the front would rewrite the

@@ -44,9 +44,9 @@ TranscodeOutcome Transcode(const TranscodeJob& job) {
         audioOut = AddAudioOutput(oc.get(), plan, audio);
         audioOut.expectedMicros = window.videoLength();
     }
-    if (StopRequested())
+    if (StopRequested() || !OpenOutputFile(oc, o.output))
         return TranscodeOutcome::StoppedBeforeOutput;
-    OutputFileGuard guard(o.output);  // from here on a failure deletes the file
+    OutputFileGuard guard(o.output);  // the file is ours: from here on a failure deletes it
     guard.Arm();
     WriteHeader(oc, plan);
 
@@ -64,8 +64,7 @@ TranscodeOutcome Transcode(const TranscodeJob& job) {
     if (input.video) {
         const AVPixelFormat format = videoOut.encoder->pix_fmt;
         pipeline.Spawn([&, format, picture = SourcePictureOf(input.video)] {
-            SelectAndFilterVideo(video, format, picture, window.videoLength(), job.sourceFrameRate, queues, flags,
-                                 failure);
+            SelectAndFilterVideo(video, format, picture, window.length, job.sourceFrameRate, queues, flags, failure);
         });
         pipeline.Spawn([&] { EncodeVideo(videoOut, queues, muxer, failure); });
     }

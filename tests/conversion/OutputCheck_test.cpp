@@ -45,6 +45,12 @@ TEST(ConversionOutputCheck, ExpectationFromTheOutputTypeTheSourceAndTheSegment) 
         {"source without a picture, video output", false, Facts(false, true, 100), 0, 90, false, true, 90, 0.1},
         {"unreadable source", false, TMediaFacts{}, 0, 90, true, true, 90, 0.04},
         {"source without a duration", false, Facts(true, true, 0), 5, 90, true, true, 90, 0.04},
+        // A header that tells less than the streams hold: the streams are converted to their end.
+        {"streams past the header's length", false, Facts(true, true, 4.4, 0, 5.37), 0, 5, true, true, 5, 0.04},
+        {"streams past the header, whole file", false, Facts(true, true, 4.4, 0, 5.37), 0, 6, true, true, 5.37,
+         0.04},
+        // A source cut off before the length its header tells: the output is held to the header.
+        {"source cut off", false, Facts(true, true, 8, 0, 1.2), 0, 9, true, true, 8, 0.04},
         {"no segment length", false, av, 0, 0, true, true, -1, 0.04},
         {"negative segment", false, av, 30, -30, true, true, -1, 0.04},
     };

@@ -6,6 +6,8 @@
 #include "encoder/InputSource.h"
 #include "encoder/SingleFileInput.h"
 #include "fakes/PipeOpenWatch.h"
+#include "encoder/OutputFile.h"
+#include "encoder/StopSignal.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +18,13 @@
 #include <thread>
 #include <memory>
 #include <fcntl.h>
+#include <thread>
+
 #include <signal.h>
 #include <unistd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace encoder_test;
 using Clock = std::chrono::steady_clock;
@@ -63,6 +69,93 @@ TEST(EncoderOddFiles, WhatIsNotAFileIsRefusedAtOnce) {
         EXPECT_NE(r.output.find(c.words), std::string::npos) << "expected \"" << c.words << "\" in:\n" << r.output;
         EXPECT_FALSE(FileExists(out));
     }
+}
+
+// ravc's script and favc's output are refused as the sources are when they name no regular file:
+// opening a named pipe nobody has open would wait for ever.
+TEST(EncoderOddFiles, AScriptOrAnOutputThatIsNoFileIsRefusedAtOnce) {
+    TempDir dir;
+    ::mkdir((dir / "folder.mp4").c_str(), 0700);
+    const std::string pipe = MakeFifo(dir, "pipe.mp4");
+    const std::string script = MakeFifo(dir, "VideoFile.avs");
+    const std::string device = dir / "null.mp4";
+    ::symlink("/dev/null", device.c_str());
+    const struct {
+        std::string program;
+        std::string input, output;
+        const char* words;
+    } cases[] = {
+        {ProgramPath("ravc"), script, dir / "out.mp4", "cannot read the script"},
+        {kFavc, Fixture("clip16x9.mp4"), pipe, "cannot write the output file"},
+        {kFavc, Fixture("clip16x9.mp4"), dir / "folder.mp4", "cannot write the output file"},
+        {kFavc, Fixture("clip16x9.mp4"), device, "cannot write the output file"},
+    };
+    for (const auto& c : cases) {
+        const Clock::time_point started = Clock::now();
+        const RunResult r =
+            RunProgram(c.program, {"-y", "-i", c.input, "-vcodec", "mpeg4", "-acodec", "aac", c.output}, {}, 10);
+        EXPECT_LT(Clock::now() - started, std::chrono::seconds(3)) << c.output;
+        EXPECT_EQ(r.exitCode, 1) << c.output << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.words), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(c.output == pipe || c.input == script ? "it is a named pipe, not a file"
+                                : c.output == device                  ? "it is a device, not a file"
+                                                                      : "it is a folder"),
+                  std::string::npos)
+            << r.output;
+    }
+    // Left as they were.
+    struct stat info {};
+    EXPECT_TRUE(::stat(pipe.c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
+    EXPECT_TRUE(::stat("/dev/null", &info) == 0 && S_ISCHR(info.st_mode));
+    EXPECT_FALSE(FileExists(dir / "out.mp4"));
+}
+
+// A named pipe put in the output's place after the check: the open that waits for its reader
+// ends at its deadline, and at the first stop signal, leaving the pipe as it was.
+TEST(EncoderOddFiles, AnOutputOpenThatWaitsEndsAtItsDeadlineOrAtAStop) {
+    TempDir dir;
+    const std::string pipe = MakeFifo(dir, "out.mp4");
+    {
+        kestrava::encoder::OutputContext oc;
+        oc.Allocate(av_guess_format("mp4", nullptr, nullptr), "file:" + pipe);
+        const Clock::time_point started = Clock::now();
+        try {
+            kestrava::encoder::OpenOutputFile(oc, pipe, std::chrono::milliseconds(300));
+            ADD_FAILURE() << "opened";
+        } catch (const kestrava::encoder::EncoderError& e) {
+            EXPECT_NE(std::string(e.what()).find("did not open within 0.3 seconds"), std::string::npos) << e.what();
+        }
+        EXPECT_LT(Clock::now() - started, std::chrono::seconds(3));
+    }
+    // The stop, in a process of its own (a stop cannot be taken back): SIGTERM while it waits.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        kestrava::encoder::InstallStopHandlers();
+        std::thread signal([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ::kill(::getpid(), SIGTERM);
+        });
+        signal.detach();
+        kestrava::encoder::OutputContext oc;
+        oc.Allocate(av_guess_format("mp4", nullptr, nullptr), "file:" + pipe);
+        const bool opened = kestrava::encoder::OpenOutputFile(oc, pipe, std::chrono::seconds(60));
+        ::_exit(opened ? 2 : 0);
+    }
+    int status = -1;
+    const Clock::time_point started = Clock::now();
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (Clock::now() - started > std::chrono::seconds(5)) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(3));
+    struct stat info {};
+    EXPECT_TRUE(::stat(pipe.c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
 }
 
 // A playlist, a concatenation list or a manifest names further files: favc refuses it at once,

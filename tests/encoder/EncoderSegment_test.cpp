@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 using namespace encoder_test;
 
@@ -73,20 +75,59 @@ TEST(EncoderSegment, LengthWithinOneFrameAndAudioWithin30ms) {
     }
 }
 
+// An ASF file whose header tells a play time one second shorter than its streams last.
+std::string WithShortAsfHeader(const std::string& asf, const TempDir& dir) {
+    std::string bytes = ReadFile(asf);
+    // The file properties object; its play time (100 ns units, little-endian) lies 64 bytes in.
+    const std::string guid("\xa1\xdc\xab\x8c\x47\xa9\xcf\x11\x8e\xe4\x00\xc0\x0c\x20\x53\x65", 16);
+    const size_t at = bytes.find(guid);
+    if (at == std::string::npos)
+        throw std::runtime_error("no file properties in " + asf);
+    uint64_t play = 0;
+    for (int i = 7; i >= 0; --i)
+        play = play << 8 | static_cast<unsigned char>(bytes[at + 64 + i]);
+    play -= 10000000;
+    for (int i = 0; i < 8; ++i)
+        bytes[at + 64 + i] = static_cast<char>(play >> (8 * i));
+    const std::string path = dir / "short header.wmv";
+    WriteFile(path, bytes);
+    return path;
+}
+
+// The video ends with its own last frame, whatever the container says of its length, and never
+// a frame past the source's pictures.
 TEST(EncoderSegment, WholeFileEndsWithTheLastFrameBeforeTheSourcesEnd) {
     struct Case {
-        const char* fixture;
-        int frames;  // at 15 fps (clip.avi has 151 frames at 30 fps: it lasts 5.04 s)
+        std::string source;
+        int frames;  // at 15 fps unless told (clip.avi has 151 frames at 30 fps: it lasts 5.04 s)
+        int rate = 15;
     };
-    for (const Case& c : {Case{"offset.mpg", 33}, Case{"clip16x9.mp4", 60}, Case{"clip.avi", 76}}) {
-        const std::string source = Fixture(c.fixture);
+    TempDir sources;
+    const Case cases[] = {
+        {Fixture("offset.mpg"), 33},
+        {Fixture("clip16x9.mp4"), 60},
+        {Fixture("clip.avi"), 76},
+        {WithShortAsfHeader(Fixture("clip.wmv"), sources), 60},  // 4 s, the header says 3
+        {Fixture("still.mpg"), 45},                              // 3 s, estimated 2.6
+        {Fixture("bframes.avi"), 444, 25},                       // its frames at their own rate
+        {Fixture("raw.m1v"), 45},
+        {Fixture("rawb.m1v"), 45},
+        {Fixture("raw.m2v"), 45},
+        {Fixture("bframes.3gp"), 60},
+        {Fixture("vp9.avi"), 45},
+    };
+    for (const Case& c : cases) {
         TempDir dir;
         const std::string out = dir / "out.mp4";
-        const RunResult r = RunCommandLine(BuildCommandLine(kFavc, source, FragmentsForType(0), out));
+        Fragments f = FragmentsForType(0);
+        f.frameRate = " -r " + std::to_string(c.rate);
+        const RunResult r = RunCommandLine(BuildCommandLine(kFavc, c.source, f, out));
         ASSERT_EQ(r.exitCode, 0) << r.output;
         const MediaFacts m = Probe(out);
-        EXPECT_EQ(m.video.packets, c.frames) << c.fixture;
-        EXPECT_LT((m.video.packets - 1) / 15.0, Probe(source).duration) << c.fixture;
+        EXPECT_EQ(m.video.packets, c.frames) << c.source;
+        const MediaFacts source = Probe(c.source);
+        EXPECT_LT((m.video.packets - 1) / double(c.rate), std::max(source.duration, source.video.duration))
+            << c.source;
     }
 }
 

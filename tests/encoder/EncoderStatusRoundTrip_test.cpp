@@ -61,7 +61,8 @@ TEST(EncoderStatusRoundTrip, FavcsStatusLineIsReadBackByTheDialog) {
         // The dialog's side: the banner, then the status line.
         d.progress.ShowConvertOutput("favc version 1.4.0.0");
         d.progress.ShowConvertOutput(printed);
-        EXPECT_EQ(d.fileBar.maximum, 90);
+        // The row as added ends with its source: favc is given a second more than its 90.
+        EXPECT_EQ(d.fileBar.maximum, 91);
         EXPECT_EQ(d.fileBar.position, 47) << printed;
     }
 }

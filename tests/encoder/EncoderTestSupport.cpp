@@ -150,6 +150,23 @@ const std::map<std::string, std::string>& FixtureRecipes() {
         // last frame reaches past the end the container states.
         {"offset.mpg", "-f lavfi -i testsrc=size=160x120:rate=25 -f lavfi -i sine=r=44100 -t 2.2 -c:v mpeg1video "
                        "-q:v 3 -c:a mp2"},
+        // A still picture in an MPEG-2 program stream: its tiny frames share packets, and the
+        // duration libavformat estimates from the last packet times falls 0.4 s short of 3 s.
+        {"still.mpg", "-f lavfi -i color=c=blue:size=320x240:rate=25:duration=3 -c:v mpeg2video -g 250 -bf 2 "
+                      "-q:v 10"},
+        // Shapes whose whole-file video came out a frame long: MPEG-4 with B-frames in AVI, 444
+        // frames at 25 fps with MP3 a little longer; raw MPEG-1 (with and without B-frames) and
+        // MPEG-2 video streams, 3 s at 25 fps; MPEG-4 with B-frames and AAC in 3GP, 4 s at 15
+        // fps; VP9 in AVI, 3 s at 25 fps.
+        {"bframes.avi", "-f lavfi -i testsrc=size=160x120:rate=25 -f lavfi -i aevalsrc='" + tone +
+                            ":s=44100' -frames:v 444 -t 17.79 -c:v mpeg4 -bf 2 -q:v 4 -c:a libmp3lame -b:a 64k"},
+        {"raw.m1v", "-f lavfi -i testsrc=size=160x120:rate=25:duration=3 -c:v mpeg1video -q:v 4"},
+        {"rawb.m1v", "-f lavfi -i testsrc=size=160x120:rate=25:duration=3 -c:v mpeg1video -bf 2 -q:v 4"},
+        {"raw.m2v", "-f lavfi -i testsrc=size=160x120:rate=25:duration=3 -c:v mpeg2video -q:v 4"},
+        {"bframes.3gp", "-f lavfi -i testsrc=size=176x144:rate=15:duration=4 -f lavfi -i aevalsrc='" + tone +
+                            ":s=8000:d=4' -c:v mpeg4 -bf 2 -q:v 4 -c:a aac -b:a 16k"},
+        {"vp9.avi", "-f lavfi -i testsrc=size=160x120:rate=25:duration=3 -c:v libvpx-vp9 -deadline realtime "
+                    "-cpu-used 8 -b:v 200k"},
         // A music video's tags (and an encoder's).
         {"tagged.mp4", "-i {clip16x9.mp4} -c copy -metadata 'title=Über Title' -metadata 'artist=The Artist' "
                        "-metadata creation_time=2021-03-04T05:06:07Z -metadata 'album=An Album' "
@@ -288,7 +305,8 @@ std::string Fixture(const std::string& name) {
         static const std::map<std::string, std::string> muxers = {
             {"avi", "avi"}, {"mp4", "mp4"}, {"mov", "mov"}, {"flv", "flv"}, {"wmv", "asf"},
             {"3gp", "3gp"}, {"rm", "rm"},   {"rmvb", "rm"}, {"wav", "wav"}, {"mp3", "mp3"},
-            {"mpg", "mpeg"}, {"mkv", "matroska"}, {"ogg", "ogg"}, {"aac", "adts"}, {"ts", "mpegts"}};
+            {"mpg", "mpeg"}, {"mkv", "matroska"}, {"ogg", "ogg"}, {"aac", "adts"}, {"ts", "mpegts"},
+            {"m1v", "mpeg1video"}, {"m2v", "mpeg2video"}};
         const std::string ext = name.substr(name.rfind('.') + 1);
         // "{other.ext}" in a recipe: another fixture this one is made from.
         std::string arguments = recipe->second;

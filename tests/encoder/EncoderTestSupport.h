@@ -37,6 +37,10 @@ std::string Fixture(const std::string& name);
 //   interlaced.mkv  the same as interlaced H.264;  fieldorder.mkv  progressive H.264 of the
 //   same fields, only the container says "top field first";  stripes.mp4  one-line stripes, 1 s
 //   offset.mpg   MPEG-1 25 fps + MP2 in a program stream, lasts 2.194 s, video a little late
+//   still.mpg    MPEG-2 25 fps still picture in a program stream, 3 s; its estimated duration 2.6 s
+//   bframes.avi  MPEG-4 with B-frames, 444 frames at 25 fps, + MP3;  bframes.3gp  the same kind, 4 s
+//                at 15 fps, + AAC;  raw.m1v rawb.m1v raw.m2v  raw MPEG-1 (rawb: with B-frames) and
+//                MPEG-2 video streams, 3 s at 25 fps;  vp9.avi  VP9 in AVI, 3 s at 25 fps
 //   tagged.mp4   clip16x9.mp4 with title, artist, creation_time, album, album_artist, date, genre,
 //                track and comment
 //   tagged.ogg   Vorbis, 2 s, the same tags (but creation_time) as comments of its stream only
