@@ -1,5 +1,6 @@
 // favc against the ffmpeg CLI on the same jobs, side by side in one run: a 60-second 640x480
-// 30 fps clip to the MP4 "Normal Quality" line and to the MP3 "Normal Quality" line. Each job runs
+// 30 fps clip to the MP4 "Normal Quality" line and to the MP3 "Normal Quality" line, and a 20 s
+// 4096x4096 clip at 1 fps to the MP4 line at 15 fps (each picture repeated). Each job runs
 // as several alternating pairs (the order swaps every pair); the medians of the wall times and
 // their ratio are printed. Run by hand, never by ctest:
 //
@@ -111,6 +112,19 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    // A huge, slow picture: 4096x4096 at 1 fps for 20 s, converted at 15 fps, so that each
+    // source picture gives fifteen output frames.
+    const std::string still = data + "/still4096-1fps.mp4";
+    if (!Exists(still)) {
+        std::printf("making the 20 s 4096x4096 1 fps clip %s ...\n", still.c_str());
+        const std::string command =
+            "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=4096x4096:rate=1:duration=20 "
+            "-c:v libx264 -preset ultrafast -pix_fmt yuv420p '" + still + "'";
+        if (std::system(command.c_str()) != 0) {
+            std::fprintf(stderr, "ffmpeg could not make the clip\n");
+            return 1;
+        }
+    }
     const std::string favc = KESTRAVA_FAVC;
     const std::string mp4 = data + "/out-favc.mp4", mp4Ref = data + "/out-ffmpeg.mp4";
     const std::string mp3 = data + "/out-favc.mp3", mp3Ref = data + "/out-ffmpeg.mp3";
@@ -121,6 +135,12 @@ int main(int argc, char** argv) {
              QuoteArgument(mp4),
          {"ffmpeg", "-nostdin", "-y", "-i", source, "-c:v", "mpeg4", "-b:v", "128k", "-s", "320x240", "-r", "15",
           "-aspect", "4:3", "-c:a", "aac", "-b:a", "128k", "-af", "volume=2", "-ac", "2", "-ar", "44100", mp4Ref}},
+        {"4096x4096 1 fps",
+         favc + " -y -i " + QuoteArgument(still) +
+             " -vcodec mpeg4 -acodec aac -b 128 -s 320x240 -r 15 -aspect 4:3 -ab 128 -vol 200 -ac 2 -ar 44100 " +
+             QuoteArgument(mp4),
+         {"ffmpeg", "-nostdin", "-y", "-i", still, "-c:v", "mpeg4", "-b:v", "128k", "-s", "320x240", "-r", "15",
+          "-aspect", "4:3", mp4Ref}},
         {"MP3 Normal Quality",
          favc + " -y -i " + QuoteArgument(source) + " -acodec mp3 -vn -ab 128 -vol 200 -ac 2 -ar 44100 " +
              QuoteArgument(mp3),
