@@ -1,6 +1,7 @@
 // favc against the ffmpeg CLI on the same jobs, side by side in one run: a 60-second 640x480
 // 30 fps clip to the MP4 "Normal Quality" line, to an M4A line of the same quality, and to the MP3
-// "Normal Quality" line. For MP4 and M4A favc runs twice: on every processor it may use, and
+// "Normal Quality" line, and a 20 s 4096x4096 clip at 1 fps to the MP4 line at 15 fps (each
+// picture repeated). For MP4 and M4A favc runs twice: on every processor it may use, and
 // limited to one (its CPU affinity, which gives one AAC encoder instance). Each job runs as
 // rounds that take the contestants in turn (the order rotates every round); the medians of the
 // wall times and their ratios are printed. Run by hand, never by ctest:
@@ -153,6 +154,19 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    // A huge, slow picture: 4096x4096 at 1 fps for 20 s, converted at 15 fps, so that each
+    // source picture gives fifteen output frames.
+    const std::string still = data + "/still4096-1fps.mp4";
+    if (!Exists(still)) {
+        std::printf("making the 20 s 4096x4096 1 fps clip %s ...\n", still.c_str());
+        const std::string command =
+            "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=4096x4096:rate=1:duration=20 "
+            "-c:v libx264 -preset ultrafast -pix_fmt yuv420p '" + still + "'";
+        if (std::system(command.c_str()) != 0) {
+            std::fprintf(stderr, "ffmpeg could not make the clip\n");
+            return 1;
+        }
+    }
     const std::string favc = KESTRAVA_FAVC;
     const std::string src = " -y -i " + QuoteArgument(source);
     const std::string mp4Options =
@@ -160,7 +174,8 @@ int main(int argc, char** argv) {
     const std::string m4aOptions = " -acodec aac -vn -ab 128 -vol 200 -ac 2 -ar 44100 ";
     const std::string mp3Options = " -acodec mp3 -vn -ab 128 -vol 200 -ac 2 -ar 44100 ";
     const auto favcJob = [&](const std::string& program, const std::string& options, const std::string& out) {
-        return Split(program + src + options + QuoteArgument(data + "/" + out));
+        return Split(program + (out.find("still") != std::string::npos ? " -y -i " + QuoteArgument(still) : src) +
+                     options + QuoteArgument(data + "/" + out));
     };
     // favc on all processors, favc on one, the ffmpeg CLI, and the reference on one.
     const auto contestants = [&](const std::string& options, const std::string& ext,
@@ -186,16 +201,21 @@ int main(int argc, char** argv) {
     const std::vector<std::string> ffmpegMp3 = {"ffmpeg", "-nostdin", "-y", "-i", source, "-vn", "-c:a", "libmp3lame",
                                                 "-b:a", "128k", "-af", "volume=2", "-ac", "2", "-ar", "44100",
                                                 data + "/out-ffmpeg.mp3"};
+    const std::vector<std::string> ffmpegStill = {"ffmpeg", "-nostdin", "-y", "-i", still, "-c:v", "mpeg4",
+                                                  "-b:v", "128k", "-s", "320x240", "-r", "15", "-aspect", "4:3",
+                                                  data + "/out-ffmpeg-still.mp4"};
     const size_t ref = reference.empty() ? 0 : 3;
     std::vector<Job> jobs = {
         {"MP4 Normal Quality", contestants(mp4Options, ".mp4", ffmpegMp4, true), {{0, 2}, {1, 2}}},
         {"M4A 128 kb/s", contestants(m4aOptions, ".m4a", ffmpegM4a, true), {{0, 2}, {1, 2}}},
         {"MP3 Normal Quality", contestants(mp3Options, ".mp3", ffmpegMp3, false), {{0, 1}}},
+        {"4096x4096 1 fps", contestants(mp4Options, "-still.mp4", ffmpegStill, false), {{0, 1}}},
     };
     if (ref) {
         jobs[0].ratios.push_back({1, 3});
         jobs[1].ratios.push_back({1, 3});
         jobs[2].ratios.push_back({0, 2});
+        jobs[3].ratios.push_back({0, 2});
     }
     double load[1] = {0};
     ::getloadavg(load, 1);

@@ -8,15 +8,16 @@
 namespace kestrava::encoder {
 
 std::string LimiterDescription(int sampleRate, AVCodecID codec) {
-    // A look-ahead limiter with its delay compensated and no automatic level change, run at four
-    // times the rate so that it also holds the peaks between samples. Its ceiling leaves room for
+    // A look-ahead limiter with its delay compensated and no automatic level change, run at twice
+    // the rate so that it also holds the peaks between samples (four times held them no better
+    // after encoding and cost twice as much). Its ceiling leaves room for
     // the encoder: a lossy coder's noise lifts the decoded peaks of a limited signal, the AAC
     // encoder's by up to about 2.5 dB, LAME's by about 1.5 dB (at 128 kbps and above).
     const double ceiling = codec == AV_CODEC_ID_AAC ? 0.71 : 0.79;  // -3 dBFS, -2 dBFS
     char text[200];
     std::snprintf(text, sizeof text,
                   "aresample=%d,alimiter=limit=%.2f:level=false:attack=5:release=50:latency=true,aresample=%d",
-                  sampleRate * 4, ceiling, sampleRate);
+                  sampleRate * 2, ceiling, sampleRate);
     return text;
 }
 

@@ -1,5 +1,6 @@
 #include "encoder/Deinterlacer.h"
 #include "encoder/FrameSelector.h"
+#include "encoder/PictureRepeater.h"
 #include "encoder/Stages.h"
 #include "encoder/VideoFilter.h"
 
@@ -24,6 +25,7 @@ void SelectAndFilterVideo(const VideoSettings& settings, AVPixelFormat format, c
                                   : INT64_MAX;
     FrameSelector selector(rate, maxFrames, grid);
     VideoFilter filter(settings.frame, settings.aspect, format, rate, source.orientation);
+    PictureRepeater repeater(filter);  // a repeated picture is scaled once
     FramePtr slot = MakeFrame();
     const auto toEncoder = [&](AVFrame* filtered) {
         TimedFrame item;
@@ -35,7 +37,7 @@ void SelectAndFilterVideo(const VideoSettings& settings, AVPixelFormat format, c
         Check(av_frame_ref(slot.get(), picture), "the video filter failed");
         slot->pts = n;
         slot->pict_type = AV_PICTURE_TYPE_NONE;
-        filter.Push(slot.get(), toEncoder);
+        repeater.Push(slot.get(), toEncoder);
         av_frame_unref(slot.get());
     };
     Deinterlacer deinterlacer(source.interlaced);

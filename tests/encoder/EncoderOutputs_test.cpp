@@ -294,6 +294,36 @@ TEST(EncoderOutputs, EveryFrameRateOfTheTable) {
     }
 }
 
+// A slow source at a faster output rate: each source picture fills the output frames of its
+// time, every repeat showing that picture (filtered once, sent again), never its neighbour's.
+TEST(EncoderOutputs, RepeatedFramesShowThePictureOfTheirTime) {
+    TempDir dir;
+    const std::string source = dir / "slow.mp4";
+    const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=320x240:rate=2:duration=3 "
+                                "-c:v mpeg4 -q:v 2 '" + source + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string out = dir / "out.mp4";
+    Fragments f = FragmentsForType(0);  // 15 fps
+    f.segment = " -ss 00:00:00 -t 2";
+    const MediaFacts m = Convert(BuildCommandLine(kFavc, source, f, out), out);
+    EXPECT_EQ(m.video.packets, 30);
+    const std::vector<LumaFrame> in = DecodeLuma(source, 80, 60);
+    const std::vector<LumaFrame> frames = DecodeLuma(out, 80, 60);
+    ASSERT_EQ(frames.size(), 30u);
+    ASSERT_GE(in.size(), 4u);
+    for (size_t n = 0; n < frames.size(); ++n) {
+        const size_t shown = n * 2 / 15;  // the source picture at n / 15 s
+        double nearest = 1e9;
+        size_t best = 0;
+        for (size_t k = 0; k < in.size(); ++k) {
+            const double d = MeanAbsDifference(frames[n].luma, in[k].luma);
+            if (d < nearest)
+                nearest = d, best = k;
+        }
+        EXPECT_EQ(best, shown) << "output frame " << n;
+    }
+}
+
 TEST(EncoderOutputs, WholeFileWithoutSegment) {
     TempDir dir;
     const std::string out = dir / "clip.mp4";
