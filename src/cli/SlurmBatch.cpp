@@ -9,7 +9,7 @@
 
 #include "cli/BatchUsageError.h"
 #include "conversion/BatchConversion.h"
-#include "conversion/EncoderStatusLine.h"
+#include "text/EncoderStatusLine.h"
 #include "conversion/OutputCheck.h"
 #include "conversion/RowVerdict.h"
 #include "media/TimeCode.h"
