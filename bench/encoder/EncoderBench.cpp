@@ -2,7 +2,7 @@
 // 30 fps clip to the MP4 "Normal Quality" line, to an M4A line of the same quality, and to the MP3
 // "Normal Quality" line, and a 20 s 4096x4096 clip at 1 fps to the MP4 line at 15 fps (each
 // picture repeated). For MP4 and M4A favc runs twice: on every processor it may use, and
-// limited to one (its CPU affinity, which gives one AAC encoder instance). Each job runs as
+// limited to one (its CPU affinity), which shows what a second core gives. Each job runs as
 // rounds that take the contestants in turn (the order rotates every round); the medians of the
 // wall times and their ratios are printed. Run by hand, never by ctest:
 //

@@ -1,7 +1,5 @@
 #include "encoder/Transcoder.h"
 
-#include <algorithm>
-
 #include "encoder/Encoders.h"
 #include "encoder/InputSource.h"
 #include "encoder/OutputFile.h"
@@ -44,12 +42,6 @@ TranscodeOutcome Transcode(const TranscodeJob& job) {
     if (input.audio) {
         audio = ChooseAudioSettings(o, plan, facts);
         audioOut = AddAudioOutput(oc.get(), plan, audio);
-        // Only the parallel AAC encoder's chunk length depends on it: the container's estimate of
-        // the source's length will do.
-        audioOut.expectedMicros = window.length;
-        const int64_t known = source.context->duration;
-        if (known != AV_NOPTS_VALUE && known > window.start)
-            audioOut.expectedMicros = std::min(audioOut.expectedMicros, known - window.start);
     }
     if (StopRequested() || !OpenOutputFile(oc, o.output))
         return TranscodeOutcome::StoppedBeforeOutput;
