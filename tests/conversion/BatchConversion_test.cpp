@@ -40,6 +40,8 @@ TEST_F(ConversionBatch, ConvertsTheCheckedRowsInOrderWithTheFixedWaits) {
     AddRow("c.avi");
     batch.btnConvertClick();
     EXPECT_EQ(batch.CheckedCount(), 2);
+    EXPECT_EQ(batch.CurrentRow(), 0);
+    EXPECT_EQ(batch.Row().Source, "/videos/a.avi");
     EXPECT_TRUE(windows.dialogShown);
     EXPECT_FALSE(windows.mainEnabled);
     EXPECT_EQ(counter.Value, "Current: 1, Total: 2");
@@ -55,6 +57,7 @@ TEST_F(ConversionBatch, ConvertsTheCheckedRowsInOrderWithTheFixedWaits) {
     runner.started[0].onOutput("favc banner");
     runner.started[0].onOutput("frame=1 q=2 size=1kB time=45.00 bitrate=1");
     EXPECT_EQ(fileBar.position, 45);
+    EXPECT_EQ(fileBar.maximum, 90);  // the built row's segment
     EXPECT_EQ(counter.Value, "Current: 1 , Total: 2.");
 
     // The first look for encoder processes comes 3000 ms after the start.
@@ -73,11 +76,13 @@ TEST_F(ConversionBatch, ConvertsTheCheckedRowsInOrderWithTheFixedWaits) {
     scheduler.RunFor(2000);
     ASSERT_EQ(runner.started.size(), 2u);
     EXPECT_NE(runner.started[1].commandLine.find("\"/videos/c.avi\""), std::string::npos);
+    EXPECT_EQ(batch.CurrentRow(), 2);  // the unchecked row is passed over
     EXPECT_EQ(fileBar.position, 0);  // reset for the new row
     FinishCurrentEncoder();
 
     EXPECT_TRUE(scheduler.Idle());
     EXPECT_EQ(batch.ConvertedCount(), 2);
+    EXPECT_EQ(batch.CurrentRow(), 3);
     EXPECT_EQ(totalBar.position, 200);
     EXPECT_EQ(fileBar.position, fileBar.maximum);
     EXPECT_EQ(runner.freed, 2);
