@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
 
     // The encoder alone on the same job, with the same arguments.
     double encoderSeconds = 0;
-    const std::string line = rig.proc.CommandLine;
+    const std::string line = batch.Row().CommandLine;
     const std::string command = "\"" + (program / naming.FavcName).string() + "\"" +
                                 line.substr((program / naming.FavcName).string().size()) +
                                 " >/dev/null 2>&1";

@@ -17,7 +17,9 @@ constexpr const char* kCloseQuestion = "Are you sure to stop processing ?";
 }  // namespace
 
 TBatchConversion::TBatchConversion(TBatchContext context, TBatchTimings timings)
-    : c_(context), timings_(timings) {}
+    : c_(context), timings_(timings) {
+    c_.progress.Follow(*this);
+}
 
 // A step that fails (a log or script that cannot be written) must not leave the main window
 // disabled behind a dialog that nothing drives any more: the batch ends, then the error goes on
@@ -35,7 +37,7 @@ void TBatchConversion::Guarded(Step step) {
 
 void TBatchConversion::btnConvertClick() {
     if (running_) return;
-    c_.proc.ConvertedCount = 0;
+    convertedCount_ = 0;
     ConvertAll();
 }
 
@@ -43,10 +45,10 @@ void TBatchConversion::ConvertAll() {
     if (running_) return;
     TCustomProc& proc = c_.proc;
     ISourceList& list = proc.SourceList();
-    proc.ConvertedCount = 0;
-    proc.CheckedCount = 0;
+    convertedCount_ = 0;
+    checkedCount_ = 0;
     for (int row = 0; row < list.RowCount(); ++row) {
-        if (list.Cell(row, colCheckStatus) == kChecked) ++proc.CheckedCount;
+        if (list.Cell(row, colCheckStatus) == kChecked) ++checkedCount_;
     }
     running_ = true;
     rowAbandoned_ = false;
@@ -57,20 +59,19 @@ void TBatchConversion::ConvertAll() {
         Finish();
         return;
     }
-    proc.CurrentRow = 0;
+    currentRow_ = 0;
     TellStarted();
     NextRow();
 }
 
 void TBatchConversion::NextRow() {
-    TCustomProc& proc = c_.proc;
-    ISourceList& list = proc.SourceList();
-    while (proc.CurrentRow <= list.RowCount() - 1) {
-        if (list.Cell(proc.CurrentRow, colCheckStatus) == kChecked) {
+    ISourceList& list = c_.proc.SourceList();
+    while (currentRow_ <= list.RowCount() - 1) {
+        if (list.Cell(currentRow_, colCheckStatus) == kChecked) {
             StartRow();
             return;
         }
-        ++proc.CurrentRow;
+        ++currentRow_;
     }
     AfterLoop();
 }
@@ -78,13 +79,12 @@ void TBatchConversion::NextRow() {
 void TBatchConversion::StartRow() {
     Guarded([&] {
         TCustomProc& proc = c_.proc;
-        const std::string file = proc.SourceList().Cell(proc.CurrentRow, colFileName);
+        const std::string file = proc.SourceList().Cell(currentRow_, colFileName);
         rowFile_ = file;
         lastMessage_.clear();
         row_ = proc.BuildRow(file);
-        proc.CommandLine = row_.CommandLine;
         LogRowCommand(proc.Lib().AppFunc(), row_);
-        proc.RefreshCount = 0;
+        c_.progress.RowStarting();
         c_.ProgressBar1.SetPosition(0);
         c_.windows.ShowProgressDialog();
         c_.windows.SetMainWindowEnabled(false);
@@ -97,7 +97,7 @@ void TBatchConversion::StartRow() {
 
 void TBatchConversion::StartRunner() {
     Guarded([&] {
-        ConvertThread = c_.runner.Start(c_.proc.CommandLine, [this](const std::string& text) {
+        ConvertThread = c_.runner.Start(row_.CommandLine, [this](const std::string& text) {
             const std::string line = LastLine(text);
             if (!line.empty()) lastMessage_ = line;
             // What a stopped encoder still says would undo the dialog's reset.
@@ -177,10 +177,10 @@ void TBatchConversion::AwaitOutputCheck() {
 
 void TBatchConversion::EndRow() {
     ConvertThread.reset();
-    ++c_.proc.ConvertedCount;
+    ++convertedCount_;
     Tell(&IBatchObserver::RowEnded);
     if (!rowAbandoned_) c_.progress.RowFinished();
-    ++c_.proc.CurrentRow;
+    ++currentRow_;
     NextRow();
 }
 
@@ -228,7 +228,7 @@ void TBatchConversion::Stop(bool skipAfterJob) {
     TellEnded(false);
     c_.windows.HideProgressDialog();
     c_.windows.SetMainWindowEnabled(true);
-    proc.CurrentRow = proc.SourceList().RowCount() + 10;
+    currentRow_ = proc.SourceList().RowCount() + 10;
     // One pass for the row's encoder and one for favc (StopEncoder makes both); the dialog's
     // bars go back to empty once they are done, after Stop only.
     c_.stopper.StopEncoder(proc.Lib().ConvertParam.ExePath, [this, skipAfterJob] {

@@ -7,6 +7,7 @@
 
 #include "conversion/BatchTimings.h"
 #include "conversion/BatchObserver.h"
+#include "conversion/BatchState.h"
 #include "conversion/ConvertingProgress.h"
 #include "conversion/CustomProc.h"
 #include "conversion/EncoderRunner.h"
@@ -74,7 +75,7 @@ struct TFailedRow {
 // A row whose encoder exits with a non-zero code (or cannot be started), that leaves no
 // output file, or whose output fails its check (OutputCheck.h), has failed; each is logged. A batch that ran to its end with failed rows shows
 // one warning listing them before the after-job actions; a stopped batch shows none.
-class TBatchConversion {
+class TBatchConversion : public IBatchState {
 public:
     explicit TBatchConversion(TBatchContext context, TBatchTimings timings = {});
 
@@ -110,7 +111,10 @@ public:
     // The last non-blank line of a piece of encoder output, trimmed.
     static std::string LastLine(const std::string& text);
     // The row in progress, or the last one, as its build made it.
-    const TConversionRow& Row() const { return row_; }
+    const TConversionRow& Row() const override { return row_; }
+    int CheckedCount() const override { return checkedCount_; }
+    int ConvertedCount() const override { return convertedCount_; }
+    int CurrentRow() const override { return currentRow_; }
 
 private:
     void NextRow();
@@ -146,6 +150,9 @@ private:
     // the row is not judged, and no failure report follows. (Whether the after-job actions
     // are skipped is TCustomProc::StopRequested, set by Stop alone.)
     bool rowAbandoned_ = false;
+    int checkedCount_ = 0;
+    int convertedCount_ = 0;
+    int currentRow_ = 0;
     std::string rowFile_;
     TConversionRow row_;
     std::string lastMessage_;

@@ -62,16 +62,20 @@ std::string TCustomProc::GetOutputFolder() {
 }
 
 std::string TCustomProc::BuildConvertParameter(const std::string& FileName) {
+    return BuildRow(FileName).CommandLine;
+}
+
+std::string TCustomProc::BuildCommandLine(const std::string& FileName, TConversionRow& row) {
     TConvertParameterStruct& p = lib_.ConvertParam;
     TSelectors& s = Selectors();
     const TPathNaming& naming = lib_.Naming();
 
-    OutputFile.clear();
-    SegmentStart = GetSegmentStart(FileName);
-    SegmentLength = GetSegmentLength(FileName, "");
-    p.SegmentParam = !SegmentStart.empty() && !SegmentLength.empty()
-                         ? " -ss " + SegmentStart + " -t " + SegmentLength
+    const std::string segmentStart = GetSegmentStart(FileName);
+    const std::string segmentLength = GetSegmentLength(FileName, "");
+    p.SegmentParam = !segmentStart.empty() && !segmentLength.empty()
+                         ? " -ss " + segmentStart + " -t " + segmentLength
                          : std::string();
+    ReadSegment(segmentStart, segmentLength, row);
     p.InputFile = FileName;
 
     const int outputType = s.cbbOutputFiletype.ItemIndex();
@@ -104,7 +108,7 @@ std::string TCustomProc::BuildConvertParameter(const std::string& FileName) {
 
     const std::string output =
         lib_.FileFunc().UniqueFileName(p.OutputFolder + p.OutputName + p.OutputExt);
-    OutputFile = output;
+    row.OutputFile = output;
 
     const std::string codec = IniText::Trim(p.CodecParam);
     const std::string head = p.ExePath + " -y -i " + QuoteArgument(p.InputFile) + p.CodecParam;

@@ -2,14 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <exception>
 #include <limits>
 #include <optional>
 
 #include "text/EncoderStatusLine.h"
-#include "media/TimeCode.h"
 #include "storage/IniText.h"
-#include "storage/Errors.h"
 
 namespace {
 
@@ -39,7 +36,7 @@ TConvertingProgress::TConvertingProgress(TCustomProc& proc, TProgressView view)
 void TConvertingProgress::FormShow() {
     SpinnerStep = 0;
     view_.lblCurFileName.SetText(proc_.Lib().ConvertParam.InputFile);
-    view_.lblPersent.SetText("Current: 1, Total: " + std::to_string(proc_.CheckedCount));
+    view_.lblPersent.SetText("Current: 1, Total: " + std::to_string(CheckedCount()));
     view_.ProgressBar1.SetRange(0, 1);
     view_.ProgressBar1.SetPosition(0);
     view_.pbTotal.SetRange(0, 1);
@@ -58,13 +55,13 @@ void TConvertingProgress::tmrChangingTimer() {
 }
 
 void TConvertingProgress::actRefreshProgressExecute() {
-    if (++proc_.RefreshCount <= 1) return;
+    if (++refreshCount_ <= 1) return;
 
     // The overall bar uses the file bar of the previous refresh, so it trails by one refresh;
     // the + 1 keeps a finished file below its hundred.
-    const std::int64_t checked = proc_.CheckedCount;
-    const std::int64_t converted = proc_.ConvertedCount;
-    view_.pbTotal.SetRange(0, OverallMaximum(proc_.CheckedCount));
+    const std::int64_t checked = CheckedCount();
+    const std::int64_t converted = ConvertedCount();
+    view_.pbTotal.SetRange(0, OverallMaximum(CheckedCount()));
     const std::int64_t fileMaximum = std::max<std::int64_t>(0, view_.ProgressBar1.Maximum());
     const std::int64_t overall =
         std::int64_t{view_.ProgressBar1.Position()} * 100 / (fileMaximum + 1) + converted * 100;
@@ -72,14 +69,10 @@ void TConvertingProgress::actRefreshProgressExecute() {
     view_.lblPersent.SetText("Current: " + std::to_string(converted + 1) +
                              " , Total: " + std::to_string(checked) + ".");
 
-    // A negative segment (end before start) gives the file bar the range 0 to 0.
-    int length = 0;
-    try {
-        length = StrToIntStrict(proc_.SegmentLength);
-    } catch (const ConvertError&) {
-        length = 0;
-    }
-    view_.ProgressBar1.SetRange(0, std::max(0, length));
+    // The segment's length as the row's command line asks for it. A negative segment (end
+    // before start) or none gives the file bar the range 0 to 0.
+    const double length = batch_ ? batch_->Row().LengthSeconds : -1;
+    view_.ProgressBar1.SetRange(0, length > 0 ? ClampToInt(static_cast<std::int64_t>(length)) : 0);
 
     const std::string status = view_.statState.Text();
     if (status.empty()) return;
@@ -106,6 +99,6 @@ void TConvertingProgress::ResetAfterStop() {
 
 void TConvertingProgress::RowFinished() {
     view_.ProgressBar1.SetPosition(view_.ProgressBar1.Maximum());
-    view_.pbTotal.SetRange(0, OverallMaximum(proc_.CheckedCount));
-    SetClamped(view_.pbTotal, 0, std::int64_t{proc_.ConvertedCount} * 100);
+    view_.pbTotal.SetRange(0, OverallMaximum(CheckedCount()));
+    SetClamped(view_.pbTotal, 0, std::int64_t{ConvertedCount()} * 100);
 }

@@ -9,26 +9,17 @@
 #include "profiles/QualityProfiles.h"
 #include "storage/Controls.h"
 
-// The driver object: fills and presets the selectors (through TQualityProfiles), builds the
-// encoder command line of a row, and carries the batch's counters.
+// The driver object: fills and presets the selectors (through TQualityProfiles) and builds a
+// row's conversion (its command line, output file and segment) as one value.
 class TCustomProc : public TQualityProfiles {
 public:
     TCustomProc(TSelectors selectors, TProfileFiles& profiles, TCommonLib& lib,
                 ISourceList& sourceList, ITextBox& edtOutputFolder);
 
-    // Batch state.
-    int ConvertedCount = 0;
-    int CheckedCount = 0;
-    int RefreshCount = 0;
-    int CurrentRow = 0;
-    std::string CommandLine;
-    bool StopRequested = false;  // set by Stop alone: this batch ends without its after-job actions
+    // Set by Stop alone: the batch in progress ends without its after-job actions. (The
+    // batch's counters and its row are the batch's own: TBatchConversion, BatchState.h.)
+    bool StopRequested = false;
     // The preview's IsPlaying is kept by the preview player alone (TPreviewPlayer::IsPlaying).
-
-    // Set by every build, read by the progress dialog.
-    std::string SegmentStart;   // the row's start time code
-    std::string SegmentLength;  // end minus start in whole seconds, decimal text (see GetSegmentLength)
-    std::string OutputFile;     // the file the command line writes; empty without a command line
 
     // The command line for the row whose path is `FileName`; empty when the codec arguments
     // have no known shape. Fills the job record, writes the script file, creates the output
@@ -36,7 +27,7 @@ public:
     std::string BuildConvertParameter(const std::string& FileName);
     // The same build, as the one value the batch, its progress, the output check and the batch
     // command take: BuildConvertParameter's command line with the row's output file, segment in
-    // seconds and kind of output.
+    // seconds (the length as the command line's "-t" asks for it) and kind of output.
     TConversionRow BuildRow(const std::string& FileName);
 
     // The start cell of the last row with that path (A-Z compared without case); re-applies the
@@ -56,6 +47,10 @@ public:
     ISourceList& SourceList() { return sourceList_; }
 
 private:
+    // The command line of BuildConvertParameter; fills the row's output file and segment.
+    std::string BuildCommandLine(const std::string& FileName, TConversionRow& row);
+    // The row's segment in seconds from the start and length texts of its command line.
+    static void ReadSegment(const std::string& start, const std::string& length, TConversionRow& row);
     // Whether the row's end (in seconds) is its duration cell: the row ends with the source.
     bool EndsWithTheSource(int row, std::int64_t end) const;
 

@@ -19,7 +19,9 @@
 #include "app/FrmMainForm.h"
 #include "app/FrmOption.h"
 #include "app/WindowShape.h"
+#include "conversion/BatchConversion.h"
 #include "conversion/ConvertingProgress.h"
+#include "fakes/FakeBatchState.h"
 
 TEST(AppWindowShape, TheCutOutColourIsTheBottomLeftPixel) {
     QImage picture(40, 30, QImage::Format_RGB32);
@@ -136,7 +138,10 @@ TEST(AppProgressWindow, ShowRunsFormShowAndTheSpinnerTicks) {
     EXPECT_EQ(dialog.size(), QSize(435, 222));
     EXPECT_EQ(dialog.lblPersent->text(), "Current: 1, Total: ...");
     EXPECT_EQ(dialog.tmrChanging->interval(), 500);
-    test.program->CustomProc()->CheckedCount = 3;
+    // The counter line reads the batch's count of checked rows.
+    FakeBatchState batch;
+    batch.checked = 3;
+    test.program->ConvertingProgress()->Follow(batch);
     dialog.show();
     EXPECT_EQ(dialog.lblPersent->text(), "Current: 1, Total: 3");
     EXPECT_FALSE(dialog.mask().isEmpty());
@@ -146,6 +151,7 @@ TEST(AppProgressWindow, ShowRunsFormShowAndTheSpinnerTicks) {
     EXPECT_EQ(dialog.lblInfo->text(), "Installing convert information  /");
     EXPECT_EQ(dialog.pbTotal->value(), 0);
     dialog.hide();
+    test.program->ConvertingProgress()->Follow(*test.program->Batch());
 }
 
 TEST(AppProgressWindow, TheSpeedAndTimeLeftLinesCoverNothingOfTheDialog) {

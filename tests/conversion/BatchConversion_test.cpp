@@ -18,7 +18,7 @@ protected:
     }
     // The current encoder writes its output file and ends by itself.
     void EndEncoder() {
-        if (!rig.proc.OutputFile.empty()) fs.AddFile(rig.proc.OutputFile, "converted");
+        if (!batch.Row().OutputFile.empty()) fs.AddFile(batch.Row().OutputFile, "converted");
         runner.EndLatest();
     }
     // Lets the current encoder run for `seconds` of virtual time, then end by itself.
@@ -39,7 +39,9 @@ TEST_F(ConversionBatch, ConvertsTheCheckedRowsInOrderWithTheFixedWaits) {
     AddRow("b.avi", false);
     AddRow("c.avi");
     batch.btnConvertClick();
-    EXPECT_EQ(rig.proc.CheckedCount, 2);
+    EXPECT_EQ(batch.CheckedCount(), 2);
+    EXPECT_EQ(batch.CurrentRow(), 0);
+    EXPECT_EQ(batch.Row().Source, "/videos/a.avi");
     EXPECT_TRUE(windows.dialogShown);
     EXPECT_FALSE(windows.mainEnabled);
     EXPECT_EQ(counter.Value, "Current: 1, Total: 2");
@@ -48,13 +50,14 @@ TEST_F(ConversionBatch, ConvertsTheCheckedRowsInOrderWithTheFixedWaits) {
     EXPECT_TRUE(runner.started.empty());
     scheduler.RunFor(1);
     ASSERT_EQ(runner.started.size(), 1u);
-    EXPECT_EQ(runner.started[0].commandLine, rig.proc.CommandLine);
+    EXPECT_EQ(runner.started[0].commandLine, batch.Row().CommandLine);
     EXPECT_NE(runner.started[0].commandLine.find("\"/videos/a.avi\""), std::string::npos);
 
     // The encoder's text reaches the dialog; the banner is not parsed.
     runner.started[0].onOutput("favc banner");
     runner.started[0].onOutput("frame=1 q=2 size=1kB time=45.00 bitrate=1");
     EXPECT_EQ(fileBar.position, 45);
+    EXPECT_EQ(fileBar.maximum, 90);  // the built row's segment
     EXPECT_EQ(counter.Value, "Current: 1 , Total: 2.");
 
     // The first look for encoder processes comes 3000 ms after the start.
@@ -65,7 +68,7 @@ TEST_F(ConversionBatch, ConvertsTheCheckedRowsInOrderWithTheFixedWaits) {
     scheduler.RunFor(1);
     EXPECT_GT(table.snapshots, snapshotsBefore);
     EXPECT_EQ(runner.freed, 1);
-    EXPECT_EQ(rig.proc.ConvertedCount, 1);
+    EXPECT_EQ(batch.ConvertedCount(), 1);
     // A finished row moves the overall bar to its share, though the refresh trails behind.
     EXPECT_EQ(totalBar.position, 100);
     EXPECT_EQ(totalBar.maximum, 200);
@@ -73,11 +76,13 @@ TEST_F(ConversionBatch, ConvertsTheCheckedRowsInOrderWithTheFixedWaits) {
     scheduler.RunFor(2000);
     ASSERT_EQ(runner.started.size(), 2u);
     EXPECT_NE(runner.started[1].commandLine.find("\"/videos/c.avi\""), std::string::npos);
+    EXPECT_EQ(batch.CurrentRow(), 2);  // the unchecked row is passed over
     EXPECT_EQ(fileBar.position, 0);  // reset for the new row
     FinishCurrentEncoder();
 
     EXPECT_TRUE(scheduler.Idle());
-    EXPECT_EQ(rig.proc.ConvertedCount, 2);
+    EXPECT_EQ(batch.ConvertedCount(), 2);
+    EXPECT_EQ(batch.CurrentRow(), 3);
     EXPECT_EQ(totalBar.position, 200);
     EXPECT_EQ(fileBar.position, fileBar.maximum);
     EXPECT_EQ(runner.freed, 2);
@@ -126,14 +131,14 @@ TEST_F(ConversionBatch, WaitsWhileAnyEncoderRunsAndUntilTheRunHasEnded) {
     runner.finished = false;
     batch.btnConvertClick();
     FinishCurrentEncoder(6);
-    EXPECT_EQ(rig.proc.ConvertedCount, 0);
+    EXPECT_EQ(batch.ConvertedCount(), 0);
     table.Terminate(77);
     scheduler.RunFor(1000);
-    EXPECT_EQ(rig.proc.ConvertedCount, 0);  // the run has not finished yet
+    EXPECT_EQ(batch.ConvertedCount(), 0);  // the run has not finished yet
     EXPECT_EQ(runner.freed, 0);
     runner.finished = true;
     scheduler.RunFor(200);
-    EXPECT_EQ(rig.proc.ConvertedCount, 1);
+    EXPECT_EQ(batch.ConvertedCount(), 1);
     EXPECT_TRUE(windows.mainEnabled);
 }
 
@@ -161,7 +166,7 @@ TEST_F(ConversionBatch, StopDuringTheFirstRowEndsTheBatchWithoutAfterJob) {
     scheduler.RunUntilIdle();
     runner.started[0].onOutput("frame=9 q=2 size=1kB time=12.00 bitrate=1");
     EXPECT_EQ(runner.started.size(), 1u);
-    EXPECT_EQ(rig.proc.ConvertedCount, 1);
+    EXPECT_EQ(batch.ConvertedCount(), 1);
     EXPECT_TRUE(afterJob.opened.empty());
     EXPECT_EQ(afterJob.powerOffs, 0);
     EXPECT_FALSE(rig.proc.StopRequested);
@@ -322,7 +327,7 @@ TEST_F(ConversionBatch, FailedRowsAreListedInOneWarningBeforeTheAfterJob) {
         ASSERT_FALSE(runner.started.empty()) << c.name;
         for (const std::string& piece : c.output) runner.started.back().onOutput(piece);
         runner.exitCode = c.exitCode;
-        if (c.writesOutput) fs.AddFile(rig.proc.OutputFile, "converted");
+        if (c.writesOutput) fs.AddFile(batch.Row().OutputFile, "converted");
         runner.EndLatest();
         scheduler.RunFor(3100);
     }

@@ -88,7 +88,7 @@ TEST_F(ConversionBatchOutputCheck, AStoppedRowAndARowThatFailedAlreadyAreNotChec
     scheduler.RunFor(2500);
     boxes.Answers = {IMessageBoxes::kYes};
     batch.btnStop1Click();
-    fs.AddFile(rig.proc.OutputFile, "half");
+    fs.AddFile(batch.Row().OutputFile, "half");
     runner.EndLatest();
     scheduler.RunFor(10000);
     EXPECT_FALSE(batch.Running());
@@ -124,20 +124,20 @@ TEST_F(ConversionBatchOutputCheck, TheCheckRunsOnTheWorkThreadAndIsWaitedForWith
     ASSERT_EQ(thread.held.size(), 1u);
     EXPECT_TRUE(examiner.asked.empty());
     scheduler.RunFor(5000);
-    EXPECT_EQ(rig.proc.ConvertedCount, 0);
+    EXPECT_EQ(batch.ConvertedCount(), 0);
     EXPECT_EQ(runner.started.size(), 1u);
     thread.RunAll();
     EXPECT_EQ(examiner.asked, (std::vector<std::string>{"/videos/good.avi", "/out/good.mp4"}));
     scheduler.RunFor(100);
-    EXPECT_EQ(rig.proc.ConvertedCount, 1);
+    EXPECT_EQ(batch.ConvertedCount(), 1);
 
     // The second row's check never comes back: its verdict says so once the bound has passed.
     RunRow();
     ASSERT_EQ(thread.held.size(), 1u);
     scheduler.RunFor(TOutputCheck::kWaitMilliseconds - 3200 - 100);
-    EXPECT_EQ(rig.proc.ConvertedCount, 1);
+    EXPECT_EQ(batch.ConvertedCount(), 1);
     scheduler.RunFor(200);
-    EXPECT_EQ(rig.proc.ConvertedCount, 2);
+    EXPECT_EQ(batch.ConvertedCount(), 2);
     thread.held.clear();
 
     // The third row is stopped while its check is under way: no verdict.

@@ -27,19 +27,22 @@ protected:
         rig.list.AddFile("D:\\Video\\clip.avi", "00:02:00", "00:00:10", "00:01:40");
         rig.list.AddFile("D:\\Video\\show.rmvb", "00:02:00", "00:00:10", "00:01:40");
     }
+    // Keeps the whole row in `built`; returns its command line.
     std::string Build(int outputType, const std::string& file) {
         rig.sel.outputType.SetItemIndex(outputType);
-        return rig.proc.BuildConvertParameter(file);
+        built = rig.proc.BuildRow(file);
+        return built.CommandLine;
     }
 
     MemoryFileSystem fs;
     ConversionRig rig;
+    TConversionRow built;
 };
 
 TEST_F(ConversionWorkedExamples, Mp4) {
     EXPECT_EQ(Build(0, "D:\\Video\\clip.avi"), kMp4Line);
-    EXPECT_EQ(rig.proc.SegmentStart, "00:00:10");
-    EXPECT_EQ(rig.proc.SegmentLength, "90");
+    EXPECT_EQ(built.StartSeconds, 10);
+    EXPECT_EQ(built.LengthSeconds, 90);
     EXPECT_TRUE(fs.DirectoryExists("D:\\Out"));
     EXPECT_EQ(*fs.ReadFile("C:\\Tools\\Conv\\log.txt"),
               "Dunmarrow 2024-05-14 09:05:07|Output directory D:\\Out\\\r\n");
@@ -110,8 +113,8 @@ TEST_F(ConversionWorkedExamples, SegmentFromTheLastMatchingRow) {
     // A file that is in no row is converted whole.
     const std::string whole = Build(0, "D:\\Video\\other.avi");
     EXPECT_NE(whole.find("-ar 44100 \"D:\\Out\\other.mp4\""), std::string::npos) << whole;
-    EXPECT_EQ(rig.proc.SegmentStart, "");
-    EXPECT_EQ(rig.proc.SegmentLength, "");
+    EXPECT_EQ(built.StartSeconds, 0);
+    EXPECT_EQ(built.LengthSeconds, -1);  // none
 }
 
 // The duration cell holds the source's length cut to whole seconds: a row that ends where the
@@ -119,21 +122,22 @@ TEST_F(ConversionWorkedExamples, SegmentFromTheLastMatchingRow) {
 // clip shorter than a second at all. A row whose end was moved keeps its length.
 TEST_F(ConversionWorkedExamples, ARowThatEndsWithTheSourceIsConvertedToItsTrueEnd) {
     struct Case {
-        std::string duration, start, end, segment, length;
+        std::string duration, start, end, segment;
+        double length;
     } cases[] = {
-        {"00:00:08", "00:00:00", "00:00:08", " -ss 00:00:00 -t 9", "9"},      // as added
-        {"00:00:00", "00:00:00", "00:00:00", " -ss 00:00:00 -t 1", "1"},      // under a second
-        {"00:00:46", "00:00:10", "00:00:46", " -ss 00:00:10 -t 37", "37"},    // start moved
-        {"00:00:46", "00:00:10", "00:00:45", " -ss 00:00:10 -t 35", "35"},    // end moved
-        {"100:00:00", "00:00:00", "100:00:00", " -ss 00:00:00 -t 360001", "360001"},
-        {"00:02:00", "00:01:00", "00:00:30", " -ss 00:01:00 -t -30", "-30"},  // end before start
-        {"2 min", "00:00:00", "00:02:00", " -ss 00:00:00 -t 120", "120"},     // no time code
+        {"00:00:08", "00:00:00", "00:00:08", " -ss 00:00:00 -t 9", 9},      // as added
+        {"00:00:00", "00:00:00", "00:00:00", " -ss 00:00:00 -t 1", 1},      // under a second
+        {"00:00:46", "00:00:10", "00:00:46", " -ss 00:00:10 -t 37", 37},    // start moved
+        {"00:00:46", "00:00:10", "00:00:45", " -ss 00:00:10 -t 35", 35},    // end moved
+        {"100:00:00", "00:00:00", "100:00:00", " -ss 00:00:00 -t 360001", 360001},
+        {"00:02:00", "00:01:00", "00:00:30", " -ss 00:01:00 -t -30", -30},  // end before start
+        {"2 min", "00:00:00", "00:02:00", " -ss 00:00:00 -t 120", 120},     // no time code
     };
     for (const Case& c : cases) {
         rig.list.AddFile("D:\\Video\\clip.avi", c.duration, c.start, c.end);  // the last row wins
         const std::string line = Build(0, "D:\\Video\\clip.avi");
         EXPECT_NE(line.find(c.segment + " \"D:\\Out\\clip.mp4\""), std::string::npos) << line;
-        EXPECT_EQ(rig.proc.SegmentLength, c.length) << line;
+        EXPECT_EQ(built.LengthSeconds, c.length) << line;
     }
 }
 

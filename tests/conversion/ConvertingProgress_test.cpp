@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/ConversionRig.h"
+#include "fakes/FakeBatchState.h"
 #include "fakes/MemoryFileSystem.h"
 #include "fakes/MemoryProgressBar.h"
 
@@ -13,8 +14,9 @@ protected:
     ConversionProgress()
         : rig("/prog/", NativeNaming(), fs, "/out"),
           progress(rig.proc, TProgressView{fileBar, totalBar, counter, info, fileName, status}) {
-        rig.proc.CheckedCount = 2;
-        rig.proc.SegmentLength = "90";
+        progress.Follow(batch);
+        batch.checked = 2;
+        batch.row.LengthSeconds = 90;
         SetJob(0);
     }
     void SetJob(int outputType, const std::string& ext = "") {
@@ -24,7 +26,7 @@ protected:
     }
     // The banner, then one status text.
     void Feed(const std::string& text) {
-        if (rig.proc.RefreshCount == 0) progress.ShowConvertOutput("favc 1.4 banner");
+        if (progress.RefreshCount() == 0) progress.ShowConvertOutput("favc 1.4 banner");
         progress.ShowConvertOutput(text);
     }
 
@@ -33,6 +35,7 @@ protected:
     MemoryProgressBar fileBar, totalBar;
     MemoryTextBox counter, info, fileName, status;
     TConvertingProgress progress;
+    FakeBatchState batch;
 };
 
 TEST_F(ConversionProgress, FormShowResetsTheDialog) {
@@ -70,7 +73,7 @@ TEST_F(ConversionProgress, TimeFieldByOutputKind) {
         {2, "", "size=0kB time=.5 bitrate=1", 0},
     };
     for (const Case& c : cases) {
-        rig.proc.RefreshCount = 0;
+        progress.RowStarting();
         fileBar.position = 55;
         SetJob(c.outputType, c.ext);
         Feed(c.text);
@@ -88,8 +91,8 @@ TEST_F(ConversionProgress, OverallBarTrailsTheFileBarByOneRefresh) {
     Feed(at90);
     EXPECT_EQ(totalBar.position, 98);  // 90 * 100 div 91
 
-    rig.proc.ConvertedCount = 1;
-    rig.proc.RefreshCount = 0;
+    batch.converted = 1;
+    progress.RowStarting();
     fileBar.position = 0;
     Feed("frame=1 q=1 size=1kB time=1.00 bitrate=1");
     EXPECT_EQ(totalBar.position, 100);
@@ -101,24 +104,24 @@ TEST_F(ConversionProgress, OverallBarTrailsTheFileBarByOneRefresh) {
 // keep their meaning; the next row's first refresh still sees the previous row's file bar.
 TEST_F(ConversionProgress, HugeSegmentsKeepTheOverallBarRight) {
     struct Case {
-        const char* segment;
+        double segment;  // the row's length in seconds
         const char* time;
         int checked;
         int totalMaximum;
         int atEnd;       // the overall bar after the file bar reached the end
         int nextRow;     // at the next row's first refresh, trailing the finished file
     } cases[] = {
-        {"100000003", "100000003.00", 2, 200, 99, 199},  // 10,000,000,300 div 100,000,004
-        {"2147483647", "2147483647.00", 2, 200, 99, 199},
-        {"2147483647", "99999999999.00", 3, 300, 99, 199},  // a time past the int range
-        {"90", "90.00", 30000000, 2147483647, 98, 198},  // 3,000,000,000 cut to the int range
+        {100000003, "100000003.00", 2, 200, 99, 199},  // 10,000,000,300 div 100,000,004
+        {2147483647, "2147483647.00", 2, 200, 99, 199},
+        {2147483647, "99999999999.00", 3, 300, 99, 199},  // a time past the int range
+        {90, "90.00", 30000000, 2147483647, 98, 198},  // 3,000,000,000 cut to the int range
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.segment);
-        rig.proc.CheckedCount = c.checked;
-        rig.proc.ConvertedCount = 0;
-        rig.proc.RefreshCount = 0;
-        rig.proc.SegmentLength = c.segment;
+        batch.checked = c.checked;
+        batch.converted = 0;
+        progress.RowStarting();
+        batch.row.LengthSeconds = c.segment;
         progress.FormShow();
         const std::string text = std::string("frame=1 q=1 size=1kB time=") + c.time + " bitrate=1";
         Feed(text);
@@ -127,11 +130,11 @@ TEST_F(ConversionProgress, HugeSegmentsKeepTheOverallBarRight) {
         EXPECT_EQ(totalBar.position, c.atEnd);
         EXPECT_EQ(fileBar.position, fileBar.maximum);
 
-        rig.proc.ConvertedCount = 1;
+        batch.converted = 1;
         progress.RowFinished();
         EXPECT_EQ(totalBar.position, 100);
-        rig.proc.RefreshCount = 0;
-        rig.proc.SegmentLength = "5";
+        progress.RowStarting();
+        batch.row.LengthSeconds = 5;
         Feed("frame=1 q=1 size=1kB time=1.00 bitrate=1");
         EXPECT_EQ(totalBar.position, c.nextRow);
         EXPECT_EQ(fileBar.maximum, 5);
@@ -140,10 +143,10 @@ TEST_F(ConversionProgress, HugeSegmentsKeepTheOverallBarRight) {
     }
 }
 
-TEST_F(ConversionProgress, NegativeOrUnreadableSegmentGivesAnEmptyFileBar) {
-    for (const std::string length : {"-30", ""}) {
-        rig.proc.SegmentLength = length;
-        rig.proc.RefreshCount = 0;
+TEST_F(ConversionProgress, NegativeOrNoSegmentGivesAnEmptyFileBar) {
+    for (const double length : {-30.0, -1.0}) {  // end before start; no segment
+        batch.row.LengthSeconds = length;
+        progress.RowStarting();
         Feed("frame=1 q=1 size=1kB time=12.00 bitrate=1");
         EXPECT_EQ(fileBar.minimum, 0);
         EXPECT_EQ(fileBar.maximum, 0) << length;

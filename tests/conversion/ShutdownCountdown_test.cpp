@@ -32,7 +32,7 @@ protected:
     void ConvertOneRow() {
         batch.btnConvertClick();
         scheduler.RunFor(6000);
-        fs.AddFile(rig.proc.OutputFile, "converted");
+        fs.AddFile(batch.Row().OutputFile, "converted");
         runner.EndLatest();
         while (batch.Running()) scheduler.RunFor(1);
     }

@@ -111,7 +111,8 @@ TEST(EncoderRavc, SourceWithLineBreaksThroughTheProgramsScript) {
     rig.list.AddFile(source, "00:00:04", "00:00:01", "00:00:03");
     rig.sel.outputType.SetItemIndex(4);  // MP3
     rig.proc.ApplyQualityProfile();
-    const std::string line = rig.proc.BuildConvertParameter(source);
+    const TConversionRow row = rig.proc.BuildRow(source);
+    const std::string& line = row.CommandLine;
 
     // The program's ravc is the build's, run with the arguments the line gives it.
     std::vector<std::string> args = SplitCommandLine(line);
@@ -121,7 +122,7 @@ TEST(EncoderRavc, SourceWithLineBreaksThroughTheProgramsScript) {
     const RunResult r = RunProgram(kRavc, args);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const std::string out = dir / "out/line\nbreak\r\n\"show\".mp3";
-    EXPECT_EQ(rig.proc.OutputFile, out);
+    EXPECT_EQ(row.OutputFile, out);
     EXPECT_NEAR(DecodedAudioSeconds(out), 2.0, 0.1);
 }
 

@@ -10,6 +10,7 @@
 #include "encoder/EncoderOptions.h"
 #include "encoder/StatusLine.h"
 #include "fakes/ConversionRig.h"
+#include "fakes/FakeBatchState.h"
 #include "fakes/MemoryFileSystem.h"
 #include "fakes/MemoryProgressBar.h"
 
@@ -23,13 +24,15 @@ struct Dialog {
           progress(rig.proc, TProgressView{fileBar, totalBar, counter, info, fileName, status}) {
         fs.AddFolder("/prog");
         rig.list.AddFile("/videos/clip.avi", "00:01:30");
-        rig.proc.CheckedCount = 1;
+        progress.Follow(batch);
+        batch.checked = 1;
     }
     MemoryFileSystem fs;
     ConversionRig rig;
     MemoryProgressBar fileBar, totalBar;
     MemoryTextBox counter, info, fileName, status;
     TConvertingProgress progress;
+    FakeBatchState batch;
 };
 
 TEST(EncoderStatusRoundTrip, FavcsStatusLineIsReadBackByTheDialog) {
@@ -43,7 +46,9 @@ TEST(EncoderStatusRoundTrip, FavcsStatusLineIsReadBackByTheDialog) {
         Dialog d;
         d.rig.sel.outputType.SetItemIndex(c.outputType);
         d.rig.proc.ApplyQualityProfile();
-        const std::string line = d.rig.proc.BuildConvertParameter("/videos/clip.avi");
+        // The batch's row as the builder made it.
+        d.batch.row = d.rig.proc.BuildRow("/videos/clip.avi");
+        const std::string& line = d.batch.row.CommandLine;
         std::vector<std::string> args = SplitCommandLine(line);
         ASSERT_FALSE(args.empty()) << line;
         args.erase(args.begin());

@@ -430,8 +430,9 @@ std::string BuildCommandLine(const std::string& exePath, const std::string& inpu
     AddSourceRow(rig.list, input, f.segment);
 
     // The builder names the output after the source in its folder; the tests name their own.
-    const std::string line = rig.proc.BuildConvertParameter(input);
-    const std::string tail = " " + QuoteArgument(rig.proc.OutputFile);
+    const TConversionRow row = rig.proc.BuildRow(input);
+    const std::string& line = row.CommandLine;
+    const std::string tail = " " + QuoteArgument(row.OutputFile);
     if (line.size() < tail.size() || line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
         throw std::logic_error("the builder's line does not end with its output: " + line);
     return line.substr(0, line.size() - tail.size()) + " " + QuoteArgument(output);

@@ -39,7 +39,7 @@ struct BatchRig {
     void RunRow(int seconds = 4) {
         scheduler.RunFor(2000);
         scheduler.RunFor(seconds * 1000);
-        if (!rig.proc.OutputFile.empty()) fs.AddFile(rig.proc.OutputFile, "converted");
+        if (!batch.Row().OutputFile.empty()) fs.AddFile(batch.Row().OutputFile, "converted");
         runner.EndLatest();
         scheduler.RunFor(3200);
     }

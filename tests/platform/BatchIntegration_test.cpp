@@ -96,7 +96,7 @@ TEST(PlatformBatchIntegration, ConvertsTwoClipsToMp4AndThenToMp3) {
         rig.proc.ApplyQualityProfile();
         batch.btnConvertClick();
         ASSERT_TRUE(loop->RunUntil([&] { return !batch.Running(); }, 90s));
-        EXPECT_EQ(rig.proc.ConvertedCount, 2);
+        EXPECT_EQ(batch.ConvertedCount(), 2);
         EXPECT_TRUE(parts.windows.mainEnabled);
         EXPECT_FALSE(parts.windows.dialogShown);
         EXPECT_FALSE(parts.status.Value.empty());

@@ -123,14 +123,14 @@ struct EncoderStopHarness::Parts {
         });
     }
 
-    // The command line the batch would build for `source` with the given output type.
-    std::string CommandLineFor(const std::string& source, int outputType) {
+    // The row the batch would build for `source` with the given output type.
+    TConversionRow RowFor(const std::string& source, int outputType) {
         const std::string duration = SecondsToTimeCode(probe.GetMediaDuration(source));
         rig.list.rows.clear();
         rig.list.AddFile(source, duration);
         rig.sel.outputType.SetItemIndex(outputType);
         rig.proc.ApplyQualityProfile();
-        return rig.proc.BuildConvertParameter(source);
+        return rig.proc.BuildRow(source);
     }
 
     fs::path program;
@@ -150,8 +150,9 @@ EncoderStopHarness::~EncoderStopHarness() = default;
 StopOutcome EncoderStopHarness::Stop(const std::string& source, int outputType, std::chrono::milliseconds moment) {
     Parts& p = *parts_;
     StopOutcome outcome;
-    const std::string line = p.CommandLineFor(source, outputType);
-    outcome.output = p.rig.proc.OutputFile;
+    const TConversionRow row = p.RowFor(source, outputType);
+    const std::string& line = row.CommandLine;
+    outcome.output = row.OutputFile;
     auto said = std::make_shared<std::string>();
     std::unique_ptr<IEncoderRun> run = p.encoders.runner.Start(line, [said](const std::string& piece) { *said = piece; });
 
@@ -211,8 +212,8 @@ StopOutcome EncoderStopHarness::Stop(const std::string& source, int outputType, 
 
 std::chrono::milliseconds EncoderStopHarness::TimeWholeRun(const std::string& source, int outputType) {
     Parts& p = *parts_;
-    const std::string line = p.CommandLineFor(source, outputType);
-    std::unique_ptr<IEncoderRun> run = p.encoders.runner.Start(line, [](const std::string&) {});
+    const TConversionRow row = p.RowFor(source, outputType);
+    std::unique_ptr<IEncoderRun> run = p.encoders.runner.Start(row.CommandLine, [](const std::string&) {});
     std::uint32_t pid = 0;
     p.Until([&] { return (pid = p.encoders.sys.GetProcessIdByName(p.naming.FavcName)) != 0 || run->Finished(); }, 30s);
     const auto stat = pid != 0 ? ReadProcStat(static_cast<pid_t>(pid)) : std::nullopt;
@@ -221,6 +222,6 @@ std::chrono::milliseconds EncoderStopHarness::TimeWholeRun(const std::string& so
     const auto took = Since(appeared);
     p.Until([&] { return run->Finished(); }, 30s);
     std::error_code ignored;
-    fs::remove(p.rig.proc.OutputFile, ignored);
+    fs::remove(row.OutputFile, ignored);
     return run->Finished() && run->ExitCode() == 0 ? took : std::chrono::milliseconds(0);
 }

@@ -83,13 +83,13 @@ TEST(PlatformOwnEncoders, StopInOneProgramLeavesTheOtherProgramsAndTheUsersEncod
     // Neither waits for the user's favc or for the other's encoders.
     ASSERT_TRUE(loop->RunUntil([&] { return !a.batch.Running() && !b.batch.Running(); }, 20s));
 
-    EXPECT_EQ(b.rig.proc.ConvertedCount, 2);
+    EXPECT_EQ(b.batch.ConvertedCount(), 2);
     EXPECT_TRUE(b.batch.FailedRows().empty());
     for (const std::string base : {"first", "second"})
         EXPECT_EQ(ProgramInstance::TempRead(b.Output(base)), bytes) << base << " of B is not whole";
     EXPECT_TRUE(b.boxes.Shown.empty());
 
-    EXPECT_EQ(a.rig.proc.ConvertedCount, 1);
+    EXPECT_EQ(a.batch.ConvertedCount(), 1);
     EXPECT_LT(ProgramInstance::TempRead(a.Output("first")).size(), bytes.size());
     EXPECT_FALSE(fs::exists(a.Output("second")));
     EXPECT_EQ(a.Log().find("Terminate process error."), std::string::npos) << a.Log();

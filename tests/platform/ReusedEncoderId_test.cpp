@@ -98,7 +98,7 @@ TEST(PlatformReusedEncoderId, ABatchNeitherWaitsForNorStopsAStrangerGivenItsLast
     ASSERT_TRUE(loop->RunUntil([&] { return (last = own.GetProcessIdByName("favc")) != 0; }, 20s));
     ASSERT_TRUE(loop->RunUntil([&] { return !batch.Running(); }, 20s));
     ASSERT_NE(last, 0u);
-    ASSERT_EQ(rig.proc.ConvertedCount, 1);
+    ASSERT_EQ(batch.ConvertedCount(), 1);
 
     // Nothing looks at the processes while the program is idle; the id goes to a stranger.
     const fs::path strangersFavc = root.CopyHelper("elsewhere/favc");
