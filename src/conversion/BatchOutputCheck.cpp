@@ -19,7 +19,7 @@ void TBatchConversion::CheckOutput() {
     check_ = pending;
     checkWaited_ = 0;
     auto work = [pending, examiner = examiner_, row = row_] {
-        pending->Expected = TOutputCheck::Expect(row.AudioOnly, examiner->Examine(row.Source),
+        pending->Expected = TOutputCheck::Expect(row.AudioOnly, examiner->ExamineSource(row.Source),
                                                  row.StartSeconds, row.LengthSeconds);
         pending->Output = examiner->Examine(row.OutputFile);
         pending->Done.store(true, std::memory_order_release);

@@ -33,6 +33,9 @@ public:
     // Never throws; a file that cannot be read gives Opened false. Safe to call from any one
     // thread at a time.
     virtual TMediaFacts Examine(const std::string& path) = 0;
+    // What the check needs of a row's source: its streams and length; whether its seconds
+    // decode is not asked, so an examiner may leave the decoding out.
+    virtual TMediaFacts ExamineSource(const std::string& path) { return Examine(path); }
 };
 
 // Runs work away from the GUI thread, one piece after another in the order given; src/platform

@@ -38,7 +38,7 @@ void LogOutputCheckFailure(const TAppFunc& log, const TConversionRow& row, const
 
 std::string CheckRowOutput(IMediaExaminer& examiner, const TConversionRow& row, const TAppFunc& log) {
     const TOutputExpectation expected = TOutputCheck::Expect(
-        row.AudioOnly, examiner.Examine(row.Source), row.StartSeconds, row.LengthSeconds);
+        row.AudioOnly, examiner.ExamineSource(row.Source), row.StartSeconds, row.LengthSeconds);
     const std::string why = TOutputCheck::Judge(expected, examiner.Examine(row.OutputFile));
     if (!why.empty()) LogOutputCheckFailure(log, row, why);
     return why;

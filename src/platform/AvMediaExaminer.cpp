@@ -215,7 +215,11 @@ AvMediaExaminer::AvMediaExaminer(std::chrono::milliseconds bound) : bound_(bound
     av_log_set_level(AV_LOG_QUIET);
 }
 
-TMediaFacts AvMediaExaminer::Examine(const std::string& path) {
+TMediaFacts AvMediaExaminer::Examine(const std::string& path) { return Read(path, true); }
+
+TMediaFacts AvMediaExaminer::ExamineSource(const std::string& path) { return Read(path, false); }
+
+TMediaFacts AvMediaExaminer::Read(const std::string& path, bool decode) {
     TMediaFacts facts;
     if (path.empty()) return facts;
     AvDeadline deadline{std::chrono::steady_clock::now() + bound_};
@@ -240,6 +244,10 @@ TMediaFacts AvMediaExaminer::Examine(const std::string& path) {
     }
     facts.Seconds = ToldSeconds(*input);
     facts.EndSeconds = MeasuredEnd(*input, facts.Seconds);
+    if (!decode) {
+        facts.TimedOut = Passed(deadline);
+        return facts;
+    }
 
     // The first seconds of every stream, then its last ones.
     const std::int64_t origin = input->start_time != AV_NOPTS_VALUE ? input->start_time : 0;

@@ -16,7 +16,11 @@ public:
 
     explicit AvMediaExaminer(std::chrono::milliseconds bound = kDefaultBound);
     TMediaFacts Examine(const std::string& path) override;
+    // As Examine, without decoding any of the file.
+    TMediaFacts ExamineSource(const std::string& path) override;
 
 private:
+    TMediaFacts Read(const std::string& path, bool decode);
+
     std::chrono::milliseconds bound_;
 };

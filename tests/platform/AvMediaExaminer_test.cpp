@@ -172,6 +172,12 @@ TEST_F(PlatformOutputCheck, AnOutputWhoseMediaDataIsDamagedFailsThoughItsLengthI
         // The zeros begin about half way through the data, and nothing before is at fault.
         EXPECT_GE(output.UndecodableAt, 1.0) << reason;
         EXPECT_LE(output.UndecodableAt, 3.0) << reason;
+        // Read as a row's source: the same streams and length, and nothing decoded.
+        const TMediaFacts asSource = examiner.ExamineSource(In(c.output));
+        EXPECT_EQ(asSource.HasVideo, output.HasVideo);
+        EXPECT_EQ(asSource.HasAudio, output.HasAudio);
+        EXPECT_DOUBLE_EQ(asSource.EndSeconds, output.EndSeconds);
+        EXPECT_TRUE(asSource.Undecodable.empty()) << asSource.Undecodable;
     }
 }
 
