@@ -173,14 +173,16 @@ TEST_F(SlurmBatch, ACancelInTheMiddleLeavesPlayableOutputsAndStoppedRows) {
 }
 
 TEST_F(SlurmBatch, ATaskPastItsTimeLimitFailsWithSlurmsReason) {
-    // Ten hours of a tiny picture at one frame a second: quick to make, minutes to convert.
-    const fs::path source = folder.Folder("in") / "ten hours.mp4";
-    const std::string made = "ffmpeg -v error -y -f lavfi -i color=c=gray:s=16x16:r=1 -t 36000 "
-                             "-c:v mpeg4 '" + source.string() + "'";
+    // Three hours of 8 kHz sound stored as 8-bit samples: made in a moment, while its AAC takes
+    // minutes, well past Slurm's one-minute limit (which Slurm enforces within half a minute).
+    const fs::path source = folder.Folder("in") / "three hours.wav";
+    const std::string made = "ffmpeg -v error -y -f lavfi -i anoisesrc=r=8000:a=0.1 -t 10800 "
+                             "-c:a pcm_u8 '" + source.string() + "'";
     ASSERT_EQ(std::system(made.c_str()), 0);
     const fs::path out = folder.Folder("out");
     const RunResult run = RunProgram(folder.Batch(), {"--slurm", "--slurm-arg=--time=1", "--quiet",
-                                                "--out", out.string(), "--report",
+                                                "--type", "m4a", "--channels", "2 channels, Stereo",
+                                                "--sample-rate", "48000", "--out", out.string(), "--report",
                                                 (out / "r.json").string(), source.string()});
     EXPECT_EQ(run.exitCode, 1) << run.err;
     const nlohmann::json rows = ReadJson(out / "r.json")["rows"];
