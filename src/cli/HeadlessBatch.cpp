@@ -41,6 +41,33 @@ std::vector<TRowResult> ListedRows(TCustomProc& proc) {
     return rows;
 }
 
+bool BuildListedRow(TCustomProc& proc, TBatchFileSystem& names, TRowResult& result) {
+    try {
+        result.Row = proc.BuildRow(result.Row.Source);
+        if (!result.Row.OutputFile.empty()) names.Reserve(result.Row.OutputFile);
+        LogRowCommand(proc.Lib().AppFunc(), result.Row);
+        return true;
+    } catch (const std::exception& error) {
+        result.Reason = error.what();
+        result.State = TRowState::Failed;
+        return false;
+    }
+}
+
+bool TakeEncoderOutput(TRowResult& result, const std::string& text) {
+    const std::string line = TBatchConversion::LastLine(text);
+    if (line.empty()) return false;
+    result.LastMessage = line;
+    const auto field = kestrava::status::StatusTimeField(line, result.Row.AudioOnly);
+    if (!field) return false;
+    try {
+        result.Encoded = TextToNumber(*field);
+    } catch (const ConvertError&) {
+        return false;
+    }
+    return true;
+}
+
 void JudgeRow(TRowResult& result, const IFileSystem& files, IMediaExaminer* examiner,
               const TAppFunc& log) {
     try {
@@ -100,13 +127,7 @@ void THeadlessBatch::StartRow(int index) {
     TRowResult& result = rows_[index];
     result.StartedAt = Clock::now();
     result.State = TRowState::Running;
-    try {
-        result.Row = proc_.BuildRow(result.Row.Source);
-        if (!result.Row.OutputFile.empty()) names_.Reserve(result.Row.OutputFile);
-        LogRowCommand(proc_.Lib().AppFunc(), result.Row);
-    } catch (const std::exception& error) {
-        result.Reason = error.what();
-        result.State = TRowState::Failed;
+    if (!BuildListedRow(proc_, names_, result)) {
         events_.RowStarted(result);
         events_.RowEnded(result);
         return;
@@ -120,17 +141,7 @@ void THeadlessBatch::StartRow(int index) {
     slot.row = index;
     slot.run = backend_.Runner().Start(result.Row.CommandLine, [this, index](const std::string& text) {
         TRowResult& r = rows_[index];
-        const std::string line = TBatchConversion::LastLine(text);
-        if (line.empty()) return;
-        r.LastMessage = line;
-        const auto field = kestrava::status::StatusTimeField(line, r.Row.AudioOnly);
-        if (!field) return;
-        try {
-            r.Encoded = TextToNumber(*field);
-        } catch (const ConvertError&) {
-            return;
-        }
-        if (r.State == TRowState::Running) events_.RowProgress(r);
+        if (TakeEncoderOutput(r, text) && r.State == TRowState::Running) events_.RowProgress(r);
     });
     slots_.push_back(std::move(slot));
 }

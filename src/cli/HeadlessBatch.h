@@ -73,6 +73,15 @@ public:
 // the row asks for it (the build tells it exactly).
 std::vector<TRowResult> ListedRows(TCustomProc& proc);
 
+// Builds the row with the window's builder, lists its output name as taken (so that rows built
+// later get names of their own) and logs its command line. False, with the row failed and its
+// reason set, when the build threw.
+bool BuildListedRow(TCustomProc& proc, TBatchFileSystem& names, TRowResult& result);
+
+// Takes the newest piece of a row's encoder output: its last line becomes the row's last message
+// and the time in it the row's encoded seconds. True when the encoded seconds were read.
+bool TakeEncoderOutput(TRowResult& result, const std::string& text);
+
 // Judges a row whose encoder has ended as the window judges it: its exit code and output file,
 // then the output check; logs a failure. Sets the row's reason, check and state.
 void JudgeRow(TRowResult& result, const IFileSystem& files, IMediaExaminer* examiner,

@@ -79,15 +79,7 @@ std::string TSlurmBatch::Prepare() {
     taskRows_.clear();
     for (std::size_t index = 0; index < rows_.size(); ++index) {
         TRowResult& result = rows_[index];
-        try {
-            result.Row = proc_.BuildRow(result.Row.Source);
-            if (!result.Row.OutputFile.empty()) names_.Reserve(result.Row.OutputFile);
-            LogRowCommand(proc_.Lib().AppFunc(), result.Row);
-        } catch (const std::exception& error) {
-            result.Reason = error.what();
-            result.State = TRowState::Failed;
-            continue;
-        }
+        if (!BuildListedRow(proc_, names_, result)) continue;
         if (result.Row.UsesScript) {
             // The RealMedia encoder reads its source's name from the program folder's one
             // script, which every build rewrites: such rows run one at a time, on this machine.
@@ -202,18 +194,10 @@ void TSlurmBatch::Follow(TRowResult& result, const SlurmTaskRecord& record) {
 }
 
 void TSlurmBatch::ReadProgress(TRowResult& result) {
-    const std::string line =
-        TBatchConversion::LastLine(TailOf(SlurmTaskOutputPath(spec_.WorkFolder, result.SlurmTask)));
-    if (line.empty() || line == result.LastMessage) return;
-    result.LastMessage = line;
-    const auto field = kestrava::status::StatusTimeField(line, result.Row.AudioOnly);
-    if (!field) return;
-    try {
-        result.Encoded = TextToNumber(*field);
-    } catch (const ConvertError&) {
-        return;
-    }
-    events_.RowProgress(result);
+    const std::string before = result.LastMessage;
+    if (TakeEncoderOutput(result, TailOf(SlurmTaskOutputPath(spec_.WorkFolder, result.SlurmTask))) &&
+        result.LastMessage != before)
+        events_.RowProgress(result);
 }
 
 void TSlurmBatch::EndTask(TRowResult& result, const SlurmTaskRecord& record) {

@@ -17,19 +17,9 @@ namespace {
 
 class SlurmBatch : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        slurm_ = new PrivateSlurm();
-        try {
-            slurm_->Start();
-        } catch (const std::exception& error) {
-            failure_ = error.what();
-        }
-    }
-    static void TearDownTestSuite() {
-        delete slurm_;
-        slurm_ = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(failure_.empty()) << failure_; }
+    static void SetUpTestSuite() { SuiteSlurm::Start(); }
+    static void TearDownTestSuite() { SuiteSlurm::Stop(); }
+    void SetUp() override { ASSERT_TRUE(SuiteSlurm::Failure().empty()) << SuiteSlurm::Failure(); }
 
     // The report's rows with the output folder's path taken out, so that a local batch into one
     // folder and a Slurm batch into another compare.
@@ -60,13 +50,9 @@ protected:
         return kept;
     }
 
-    static PrivateSlurm* slurm_;
-    static std::string failure_;
     ProgramFolder folder;
 };
 
-PrivateSlurm* SlurmBatch::slurm_ = nullptr;
-std::string SlurmBatch::failure_;
 
 }  // namespace
 
@@ -98,7 +84,7 @@ TEST_F(SlurmBatch, FourRowsConvertAsALocalBatchOfTheSameRowsDoes) {
         const std::vector<std::string> localLog = folder.LogMessages();
         fs::remove(folder.Path() / "log.txt");
         const RunResult clusterRun = RunProgram(folder.Batch(), cluster);
-        ASSERT_EQ(clusterRun.exitCode, 0) << clusterRun.err << slurm_->Logs();
+        ASSERT_EQ(clusterRun.exitCode, 0) << clusterRun.err << SuiteSlurm::Cluster().Logs();
 
         const nlohmann::json localReport = ReadJson(localOut / "r.json");
         const nlohmann::json clusterReport = ReadJson(clusterOut / "r.json");
@@ -106,7 +92,7 @@ TEST_F(SlurmBatch, FourRowsConvertAsALocalBatchOfTheSameRowsDoes) {
                   Comparable(localReport["rows"], localOut));
         EXPECT_EQ(LogWithout(folder.LogMessages(), clusterOut), LogWithout(localLog, localOut));
         for (const nlohmann::json& row : clusterReport["rows"]) {
-            EXPECT_EQ(row["node"], slurm_->NodeName());
+            EXPECT_EQ(row["node"], SuiteSlurm::Cluster().NodeName());
             EXPECT_FALSE(row["job"].get<std::string>().empty());
             EXPECT_GE(row["task"].get<int>(), 0);
             EXPECT_GT(ProbeSeconds(row["output"].get<std::string>()), 1.5);
@@ -160,7 +146,7 @@ TEST_F(SlurmBatch, ACancelInTheMiddleLeavesPlayableOutputsAndStoppedRows) {
     while (started.Out().find("\"progress\"") == std::string::npos &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_NE(started.Out().find("\"progress\""), std::string::npos) << started.Err() << slurm_->Logs();
+    ASSERT_NE(started.Out().find("\"progress\""), std::string::npos) << started.Err() << SuiteSlurm::Cluster().Logs();
     ::kill(started.Pid(), SIGINT);
     RunResult run;
     ASSERT_TRUE(started.Wait(60, run));

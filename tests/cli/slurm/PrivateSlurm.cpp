@@ -237,3 +237,25 @@ std::string PrivateSlurm::Logs() const {
     }
     return text;
 }
+
+PrivateSlurm* SuiteSlurm::slurm_ = nullptr;
+std::string SuiteSlurm::failure_;
+
+void SuiteSlurm::Start() {
+    slurm_ = new PrivateSlurm();
+    failure_.clear();
+    try {
+        slurm_->Start();
+    } catch (const std::exception& error) {
+        failure_ = error.what();
+    }
+}
+
+void SuiteSlurm::Stop() {
+    delete slurm_;
+    slurm_ = nullptr;
+}
+
+PrivateSlurm& SuiteSlurm::Cluster() { return *slurm_; }
+
+const std::string& SuiteSlurm::Failure() { return failure_; }

@@ -42,3 +42,18 @@ private:
     pid_t slurmctld_ = -1;
     pid_t slurmd_ = -1;
 };
+
+// The private Slurm that the tests of one suite share: SetUpTestSuite calls Start() and
+// TearDownTestSuite Stop(); each test asserts that Failure() is empty, which otherwise holds
+// why the daemons did not start, with their own log lines.
+class SuiteSlurm {
+public:
+    static void Start();
+    static void Stop();
+    static PrivateSlurm& Cluster();
+    static const std::string& Failure();
+
+private:
+    static PrivateSlurm* slurm_;
+    static std::string failure_;
+};

@@ -17,20 +17,10 @@ namespace {
 
 class SlurmCluster : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        slurm_ = new PrivateSlurm();
-        try {
-            slurm_->Start();
-        } catch (const std::exception& error) {
-            failure_ = error.what();
-        }
-    }
-    static void TearDownTestSuite() {
-        delete slurm_;
-        slurm_ = nullptr;
-    }
+    static void SetUpTestSuite() { SuiteSlurm::Start(); }
+    static void TearDownTestSuite() { SuiteSlurm::Stop(); }
     void SetUp() override {
-        ASSERT_TRUE(failure_.empty()) << failure_;
+        ASSERT_TRUE(SuiteSlurm::Failure().empty()) << SuiteSlurm::Failure();
         char pattern[] = "/tmp/slurm-cluster-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         root_ = pattern;
@@ -79,14 +69,10 @@ protected:
         fs::permissions(stand, fs::perms::owner_all);
     }
 
-    static PrivateSlurm* slurm_;
-    static std::string failure_;
     CommandSlurmClient client_;
     fs::path root_, work_, programs_;
 };
 
-PrivateSlurm* SlurmCluster::slurm_ = nullptr;
-std::string SlurmCluster::failure_;
 
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path);
@@ -99,13 +85,13 @@ TEST_F(SlurmCluster, TasksEndWithTheirExitCodesAndNodes) {
     WriteStandIn("exit $(( $3 + 10 ))\n");
     const std::string job = Submit(3);
     const std::vector<SlurmTaskRecord> records = WaitForEnd(job, 3, 60);
-    ASSERT_EQ(records.size(), 3u) << slurm_->Logs();
+    ASSERT_EQ(records.size(), 3u) << SuiteSlurm::Cluster().Logs();
     for (const SlurmTaskRecord& record : records) {
         SCOPED_TRACE(record.Task);
         EXPECT_TRUE(record.Ended());
         EXPECT_FALSE(record.EndedBySlurm());
         EXPECT_EQ(record.ExitCode(), static_cast<int>(record.Task) + 10);
-        EXPECT_EQ(record.Node, slurm_->NodeName());
+        EXPECT_EQ(record.Node, SuiteSlurm::Cluster().NodeName());
         EXPECT_FALSE(record.JobId.empty());
     }
 }
@@ -113,11 +99,11 @@ TEST_F(SlurmCluster, TasksEndWithTheirExitCodesAndNodes) {
 TEST_F(SlurmCluster, ANodeWithoutTheProgramFolderSaysSoByName) {
     const std::string job = Submit(2);
     const std::vector<SlurmTaskRecord> records = WaitForEnd(job, 2, 60);
-    ASSERT_EQ(records.size(), 2u) << slurm_->Logs();
+    ASSERT_EQ(records.size(), 2u) << SuiteSlurm::Cluster().Logs();
     for (const SlurmTaskRecord& record : records) {
         EXPECT_EQ(record.ExitCode(), kTaskNoProgramFolder);
         const std::string message = ReadAll(SlurmTaskOutputPath(work_.string(), record.Task));
-        EXPECT_NE(message.find("the node " + slurm_->NodeName() +
+        EXPECT_NE(message.find("the node " + SuiteSlurm::Cluster().NodeName() +
                                " cannot see the program folder " + programs_.string()),
                   std::string::npos)
             << message;
@@ -134,7 +120,7 @@ TEST_F(SlurmCluster, CancelReachesTheTaskAsSigterm) {
     while (!fs::exists(work_ / "started-0") && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    ASSERT_TRUE(fs::exists(work_ / "started-0")) << slurm_->Logs();
+    ASSERT_TRUE(fs::exists(work_ / "started-0")) << SuiteSlurm::Cluster().Logs();
     client_.Cancel(job, false);
     const std::vector<SlurmTaskRecord> records = WaitForEnd(job, 1, 60);
     ASSERT_EQ(records.size(), 1u);
