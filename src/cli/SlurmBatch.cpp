@@ -3,16 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <exception>
 #include <fstream>
 #include <unistd.h>
 
 #include "cli/BatchUsageError.h"
-#include "conversion/BatchConversion.h"
-#include "text/EncoderStatusLine.h"
-#include "conversion/OutputCheck.h"
 #include "conversion/RowVerdict.h"
-#include "media/TimeCode.h"
 #include "storage/Errors.h"
 
 namespace {

@@ -74,15 +74,7 @@ struct Loudness {
     double truePeak = 99;
 };
 Loudness MeasureLoudness(const std::string& path) {
-    const std::string command = "ffmpeg -nostdin -hide_banner -i '" + path + "' -af ebur128=peak=true -f null - 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return {};
-    std::string text;
-    char buffer[4096];
-    while (const size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        text.append(buffer, n);
-    ::pclose(pipe);
+    const std::string text = FfmpegSays(path, "-af ebur128=peak=true -f null -");
     Loudness l;
     const size_t summary = text.rfind("Integrated loudness:");
     if (summary == std::string::npos)

@@ -95,18 +95,7 @@ std::string Damaged(const std::string& source, Spoil spoil, const TempDir& dir) 
 }
 
 // What libavcodec reports while decoding the whole file (the ffmpeg program, errors only).
-std::string DecodeErrors(const std::string& path) {
-    const std::string command = "ffmpeg -nostdin -hide_banner -v error -i '" + path + "' -f null - 2>&1 </dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        throw std::runtime_error("cannot run " + command);
-    std::string text;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        text.append(buffer, n);
-    ::pclose(pipe);
-    return text;
-}
+std::string DecodeErrors(const std::string& path) { return FfmpegSays(path, "-v error -f null -"); }
 
 TEST(EncoderDamaged, ADamagedPacketCostsAMomentNotTheFile) {
     struct Case {

@@ -235,9 +235,9 @@ void MakeDirs(const std::string& path) {
 
 }  // namespace
 
-FieldCounts DetectInterlacing(const std::string& path) {
+std::string FfmpegSays(const std::string& path, const std::string& arguments) {
     const std::string command =
-        "ffmpeg -nostdin -hide_banner -i " + ShellQuote(path) + " -vf idet -f null - 2>&1 </dev/null";
+        "ffmpeg -nostdin -hide_banner -i " + ShellQuote(path) + " " + arguments + " 2>&1 </dev/null";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
         throw std::runtime_error("cannot run " + command);
@@ -246,12 +246,17 @@ FieldCounts DetectInterlacing(const std::string& path) {
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
         text.append(buffer, n);
     ::pclose(pipe);
+    return text;
+}
+
+FieldCounts DetectInterlacing(const std::string& path) {
+    const std::string text = FfmpegSays(path, "-vf idet -f null -");
     const auto at = text.find("Multi frame detection:");
     FieldCounts counts;
     if (at == std::string::npos ||
         std::sscanf(text.c_str() + at, "Multi frame detection: TFF: %d BFF: %d Progressive: %d Undetermined: %d",
                     &counts.tff, &counts.bff, &counts.progressive, &counts.undetermined) != 4)
-        throw std::runtime_error("no field detection from " + command + ":\n" + text);
+        throw std::runtime_error("no field detection from idet on " + path + ":\n" + text);
     return counts;
 }
 

@@ -169,6 +169,10 @@ struct FieldCounts {
 };
 FieldCounts DetectInterlacing(const std::string& path);
 
+// Runs the ffmpeg program over one file, "ffmpeg -nostdin -hide_banner -i PATH ARGUMENTS", and
+// gives what it printed (standard error and output together). `arguments` are shell words.
+std::string FfmpegSays(const std::string& path, const std::string& arguments);
+
 bool FileExists(const std::string& path);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& text);
