@@ -12,10 +12,13 @@ int UsableProcessors() {
 }
 
 int EncoderThreads([[maybe_unused]] int outputType) {
-    // favc encodes with one thread of its own for every output type of the window: the audio
-    // encoders have one, and the video encoder takes more only for pictures larger than
+    // favc encodes with one thread of its own for every output type of the window but AAC: the
+    // MP3 encoder has one, and the video encoder takes more only for pictures larger than
     // 352x288, while the window's video size is 320x240 (cstVideoSizes). Its decoding and
-    // filtering stages run beside the encoder but mostly wait on it.
+    // filtering stages run beside the encoder but mostly wait on it. AAC is encoded on one
+    // instance per processor favc may use, yet a row per processor stays the better default: a
+    // batch keeps every processor busy with rows, and an instance beyond the first costs its
+    // chunks' lead-in (about 5 %), while running rows side by side costs nothing.
     return 1;
 }
 

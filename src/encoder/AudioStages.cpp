@@ -1,4 +1,5 @@
 #include "encoder/AudioFilter.h"
+#include "encoder/ParallelAacEncoder.h"
 #include "encoder/Stages.h"
 
 namespace kestrava::encoder {
@@ -42,6 +43,10 @@ void FilterAudio(AVCodecContext* encoder, double gain, int64_t lengthMicros, Sta
 // On a thread of its own: the encoder (LAME above all) is the costly part of an audio-only job.
 void EncodeAudio(const EncodedStream& audio, StageQueues& queues, Muxer& muxer, StageFlags& flags,
                  const Failure& failure) {
+    if (const int instances = AudioEncoderInstances(audio); instances > 1) {
+        EncodeAudioOnInstances(audio, instances, queues, muxer, flags, failure);
+        return;
+    }
     AVCodecContext* e = audio.encoder.get();
     PacketPtr packet = MakePacket();
     const bool padLast = e->frame_size > 0 && !(e->codec->capabilities &

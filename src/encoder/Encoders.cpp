@@ -40,6 +40,22 @@ void ApplyVideoSettings(AVCodecContext* e, const VideoSettings& s, const OutputP
         e->codec_tag = plan.videoTag;
 }
 
+CodecContextPtr OpenAudioEncoder(const AVCodec* codec, const AudioSettings& settings, bool globalHeader) {
+    CodecContextPtr encoder(CheckAlloc(avcodec_alloc_context3(codec), "allocating the audio encoder"));
+    AVCodecContext* e = encoder.get();
+    e->sample_rate = settings.sampleRate;
+    e->sample_fmt = settings.sampleFormat;
+    Check(av_channel_layout_copy(&e->ch_layout, &settings.layout), "cannot set up the audio layout");
+    e->bit_rate = int64_t(settings.kbps) * 1000;
+    e->time_base = AVRational{1, e->sample_rate};
+    if (settings.profile)
+        e->profile = *settings.profile;
+    if (globalHeader)
+        e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    Check(avcodec_open2(e, codec, nullptr), std::string("cannot set up the ") + codec->name + " audio encoder");
+    return encoder;
+}
+
 }  // namespace
 
 EncodedStream AddVideoOutput(AVFormatContext* oc, const OutputPlan& plan, const VideoSettings& settings) {
@@ -60,20 +76,12 @@ EncodedStream AddVideoOutput(AVFormatContext* oc, const OutputPlan& plan, const 
 }
 
 EncodedStream AddAudioOutput(AVFormatContext* oc, const OutputPlan& plan, const AudioSettings& settings) {
-    const AVCodec* codec = plan.audioEncoder;
     EncodedStream out;
-    out.encoder.reset(CheckAlloc(avcodec_alloc_context3(codec), "allocating the audio encoder"));
+    out.openAnother = [codec = plan.audioEncoder, settings, globalHeader = NeedsGlobalHeader(plan)] {
+        return OpenAudioEncoder(codec, settings, globalHeader);
+    };
+    out.encoder = out.openAnother();
     AVCodecContext* e = out.encoder.get();
-    e->sample_rate = settings.sampleRate;
-    e->sample_fmt = settings.sampleFormat;
-    Check(av_channel_layout_copy(&e->ch_layout, &settings.layout), "cannot set up the audio layout");
-    e->bit_rate = int64_t(settings.kbps) * 1000;
-    e->time_base = AVRational{1, e->sample_rate};
-    if (settings.profile)
-        e->profile = *settings.profile;
-    if (NeedsGlobalHeader(plan))
-        e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    Check(avcodec_open2(e, codec, nullptr), std::string("cannot set up the ") + codec->name + " audio encoder");
     out.stream = CheckAlloc(avformat_new_stream(oc, nullptr), "allocating the audio stream");
     Check(avcodec_parameters_from_context(out.stream->codecpar, e), "cannot set up the audio stream");
     out.stream->time_base = e->time_base;

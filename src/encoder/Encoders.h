@@ -6,12 +6,16 @@
 #include "encoder/EncoderSettings.h"
 #include "encoder/OutputPlan.h"
 
+#include <functional>
+
 namespace kestrava::encoder {
 
 // An open encoder and the output stream it feeds.
 struct EncodedStream {
     CodecContextPtr encoder;
     AVStream* stream = nullptr;
+    // Opens one more encoder with the same settings (audio only; empty for video).
+    std::function<CodecContextPtr()> openAnother;
 };
 
 // Throws EncoderError when the encoder refuses its settings.

@@ -1,0 +1,290 @@
+#include "encoder/ParallelAacEncoder.h"
+
+#include "encoder/ProcessorAffinity.h"
+#include "encoder/StatusLine.h"
+#include "encoder/StopSignal.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace kestrava::encoder {
+namespace {
+
+// The chunk length (kAudioChunkFrames) was measured on the 60-second jobs of
+// build/bench/encoder_bench (its MPEG-4 source, 2 processors, favc builds with each length run in
+// turn; medians of 9 rounds for M4A and 7 for MP4, wall and processor seconds):
+//   chunk     M4A 128 kb/s       MP4 Normal Quality
+//    256      0.84 s  1.50 s     1.41 s  2.69 s
+//    512      0.85 s  1.48 s     1.43 s  2.56 s
+//    768      0.88 s  1.50 s     1.54 s  2.80 s
+//   1024      0.83 s  1.39 s     1.47 s  2.73 s
+//   one instance (before): 1.05 s 1.33 s, 1.42 s 2.59 s
+// An earlier series on a busier host put 128 frames behind 256 (M4A 0.95 s 1.79 s against 0.93 s
+// 1.75 s, MP4 1.72 s 3.30 s against 1.68 s 3.14 s). From 256 frames on the differences are within
+// the host's noise (one favc's processor time
+// varied by a quarter from run to run). 256 holds the least memory, ends a stopped run soonest and
+// leaves the instances at most 0.1 s of work apart at the end.
+
+// The encoder codes each frame's transform over that frame and the next, and decides its window
+// by looking into the frame after that: a chunk's last packet needs the two frames that follow it.
+constexpr int kTailFrames = 2;
+
+// Chunks ready for an instance beyond those being encoded: one, so that an instance done with its
+// chunk finds the next at once.
+constexpr size_t kChunksWaiting = 1;
+
+// How long after a stop the instances go on with the chunks in hand before they cut them short:
+// the run must end, trailer written, within the 2 s before the stop turns into a kill, on a
+// machine that may be busy with other work.
+constexpr std::chrono::milliseconds kStopBudget{600};
+
+const char* const kEncoderFailed = "the audio encoder failed";
+
+FramePtr Ref(const AVFrame* frame) {
+    return FramePtr(CheckAlloc(av_frame_clone(frame), "allocating a frame"));
+}
+
+}  // namespace
+
+int AudioEncoderInstances(const EncodedStream& audio) {
+    const AVCodecContext* e = audio.encoder.get();
+    int instances = 1;
+    if (e->codec->id == AV_CODEC_ID_AAC && (e->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) &&
+        audio.openAnother)
+        instances = std::min(ProcessorsAvailable(), kMaxAudioInstances);
+    if (const char* debug = std::getenv("KESTRAVA_ENCODER_DEBUG"); debug && *debug)
+        WriteAll("audio encoder instances: " + std::to_string(instances) + "\n");
+    return instances;
+}
+
+void EncodeAudioOnInstances(const EncodedStream& audio, int instances, StageQueues& queues, Muxer& muxer,
+                            StageFlags& flags, const Failure& failure) {
+    ParallelAacEncoder encoder(audio, instances, muxer, failure);
+    TimedFrame item;
+    while (queues.audioFiltered.Pop(item))
+        encoder.Add(std::move(item.frame));
+    if (failure.Failed())
+        return;  // the destructor ends the instances
+    encoder.Finish();
+    flags.audioDone = true;
+}
+
+ParallelAacEncoder::ParallelAacEncoder(const EncodedStream& audio, int instances, Muxer& muxer,
+                                       const Failure& failure)
+    : audio_(audio), muxer_(muxer), failure_(failure), chunks_(kChunksWaiting) {
+    try {
+        for (int i = 0; i < instances; ++i)
+            instances_.emplace_back([this] { Work(); });
+    } catch (...) {
+        Stop();
+        throw;
+    }
+}
+
+ParallelAacEncoder::~ParallelAacEncoder() {
+    Stop();
+}
+
+void ParallelAacEncoder::Stop() {
+    chunks_.Abort();
+    for (auto& t : instances_)
+        if (t.joinable())
+            t.join();
+}
+
+void ParallelAacEncoder::Add(FramePtr frame) {
+    if (waiting_) {
+        waiting_->frames.push_back(Ref(frame.get()));
+        if (++waiting_->tail == kTailFrames)
+            Submit(waiting_);
+    }
+    if (!collecting_) {
+        collecting_ = std::make_unique<Chunk>();
+        collecting_->index = nextIndex_++;
+        if (collecting_->index > 0) {
+            collecting_->keepFrom = frame->pts;
+            for (const FramePtr& before : recent_)
+                collecting_->frames.push_back(Ref(before.get()));
+        }
+    }
+    recent_.push_back(Ref(frame.get()));
+    if (recent_.size() > static_cast<size_t>(kAudioLeadInFrames))
+        recent_.pop_front();
+    const int64_t end = frame->pts + frame->nb_samples;
+    collecting_->frames.push_back(std::move(frame));
+    if (++collecting_->own == kAudioChunkFrames) {
+        collecting_->keepUntil = end;
+        if (waiting_)
+            Submit(waiting_);  // a chunk shorter than its successor's tail: never with these sizes
+        waiting_ = std::move(collecting_);
+    }
+}
+
+void ParallelAacEncoder::Finish() {
+    // After a stop nothing more is handed out: the stream ends with the chunks in hand.
+    if (!StopRequested()) {
+        // The last chunk with frames of its own keeps everything to the end; a full chunk before
+        // it whose tail fell short is flushed by its instance and keeps its own frames only.
+        if (collecting_) {
+            if (waiting_)
+                Submit(waiting_);
+            collecting_->keepUntil = INT64_MAX;
+            Submit(collecting_);
+        } else if (waiting_) {
+            waiting_->keepUntil = INT64_MAX;
+            Submit(waiting_);
+        }
+    }
+    chunks_.Close();
+    for (auto& t : instances_)
+        t.join();
+    instances_.clear();
+    ThrowInstanceFailure();
+}
+
+void ParallelAacEncoder::Submit(std::unique_ptr<Chunk>& chunk) {
+    if (!chunks_.Push(std::move(chunk)))
+        ThrowInstanceFailure();  // aborted by a failing instance (or the run's failure)
+    chunk.reset();
+}
+
+void ParallelAacEncoder::ThrowInstanceFailure() {
+    std::lock_guard lock(errorMutex_);
+    if (error_)
+        std::rethrow_exception(error_);
+}
+
+void ParallelAacEncoder::Work() {
+    bool failed = false;
+    try {
+        CodecContextPtr encoder;  // opened for the instance's first chunk, kept for the next
+        std::unique_ptr<Chunk> chunk;
+        while (!failure_.Failed() && chunks_.Pop(chunk)) {
+            if (StopRequested()) {
+                Deliver(chunk->index, {}, false);  // no chunk starts after a stop
+                continue;
+            }
+            const bool reused = encoder != nullptr;
+            if (!reused) {
+                encoder = audio_.openAnother();
+                CheckSameStream(encoder.get());
+            }
+            std::vector<PacketPtr> kept;
+            const Encoded how = Encode(encoder.get(), reused, *chunk, kept);
+            if (failure_.Failed())
+                break;
+            if (how != Encoded::Whole)
+                encoder.reset();
+            Deliver(chunk->index, std::move(kept), how != Encoded::Cut);
+        }
+    } catch (...) {
+        failed = true;
+        std::lock_guard lock(errorMutex_);
+        if (!error_)
+            error_ = std::current_exception();
+    }
+    if (failed || failure_.Failed())
+        chunks_.Abort();  // the feeding side must not wait for an instance that is gone
+}
+
+bool ParallelAacEncoder::CutNow() {
+    if (!StopRequested())
+        return false;
+    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    int64_t seen = 0;
+    if (stopSeenAt_.compare_exchange_strong(seen, now))
+        seen = now;
+    return now - seen >= std::chrono::duration_cast<std::chrono::nanoseconds>(kStopBudget).count();
+}
+
+ParallelAacEncoder::Encoded ParallelAacEncoder::Encode(AVCodecContext* e, bool reused, Chunk& chunk,
+                                                       std::vector<PacketPtr>& kept) {
+    int64_t end = INT64_MIN;  // of the packets given for this chunk's frames so far
+    PacketPtr packet = MakePacket();
+    // An encoder that coded a chunk before gives first the packets of that chunk's last frames
+    // (which may lie within this chunk's time, when it was the chunk before): they are dropped
+    // up to the packet of this chunk's first frame. Then packets before keepFrom are the
+    // lead-in's.
+    const int64_t firstPts = chunk.frames.empty() ? 0 : chunk.frames.front()->pts;
+    bool entered = !reused;
+    const auto receive = [&] {
+        for (;;) {
+            const int r = avcodec_receive_packet(e, packet.get());
+            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+                return;
+            Check(r, kEncoderFailed);
+            entered = entered || packet->pts == firstPts;
+            if (!entered) {
+                av_packet_unref(packet.get());
+                continue;
+            }
+            end = std::max(end, packet->pts + packet->duration);
+            if (packet->pts >= chunk.keepFrom && packet->pts < chunk.keepUntil) {
+                kept.push_back(std::move(packet));
+                packet = MakePacket();
+            } else {
+                av_packet_unref(packet.get());
+            }
+        }
+    };
+    bool cut = false;
+    bool sent = false;
+    bool shortFrame = false;  // the encoder takes no whole frame after a short one
+    for (FramePtr& frame : chunk.frames) {
+        if (failure_.Failed())
+            return Encoded::Cut;
+        if (CutNow()) {
+            cut = true;
+            break;
+        }
+        shortFrame = frame->nb_samples < e->frame_size;
+        Check(avcodec_send_frame(e, frame.get()), kEncoderFailed);
+        sent = true;
+        frame.reset();
+        receive();
+    }
+    // The last chunk, one whose tail the end of the input cut short, or one cut by a stop.
+    if (cut || end < chunk.keepUntil) {
+        Check(avcodec_send_frame(e, nullptr), kEncoderFailed);
+        receive();
+        if (sent && !entered)  // the encoder did not give this chunk's packets as it gives them
+            throw EncoderError(std::string(kEncoderFailed) + ": an instance lost the time of its audio");
+        return cut && end < chunk.keepUntil ? Encoded::Cut : Encoded::Flushed;
+    }
+    return shortFrame ? Encoded::Flushed : Encoded::Whole;
+}
+
+void ParallelAacEncoder::CheckSameStream(const AVCodecContext* instance) const {
+    const AVCodecContext* stream = audio_.encoder.get();
+    const bool same = instance->extradata_size == stream->extradata_size &&
+                      (stream->extradata_size == 0 ||
+                       std::memcmp(instance->extradata, stream->extradata, stream->extradata_size) == 0) &&
+                      instance->frame_size == stream->frame_size &&
+                      instance->initial_padding == stream->initial_padding &&
+                      instance->sample_rate == stream->sample_rate &&
+                      av_channel_layout_compare(&instance->ch_layout, &stream->ch_layout) == 0;
+    if (!same)
+        throw EncoderError(std::string(kEncoderFailed) + ": its instances gave different stream configurations");
+}
+
+void ParallelAacEncoder::Deliver(int64_t index, std::vector<PacketPtr> packets, bool complete) {
+    std::lock_guard lock(deliverMutex_);
+    finished_.emplace(index, std::make_pair(std::move(packets), complete));
+    for (auto next = finished_.find(nextToWrite_); next != finished_.end(); next = finished_.find(nextToWrite_)) {
+        if (failure_.Failed())
+            return;
+        if (!ended_)
+            for (PacketPtr& p : next->second.first)
+                muxer_.Write(p.get(), audio_.stream, audio_.encoder->time_base, false);
+        ended_ = ended_ || !next->second.second;
+        finished_.erase(next);
+        ++nextToWrite_;
+    }
+}
+
+}  // namespace kestrava::encoder

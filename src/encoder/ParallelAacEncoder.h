@@ -1,0 +1,149 @@
+#pragma once
+
+// AAC on several encoder instances at once. The AAC encoder has no threads of its own, and it is
+// the costly part of every MP4, MOV, M4A and AAC output; but its frames hang together only
+// loosely: through the overlap of each frame's transform with the next, the psychoacoustic
+// model's memory and the rate control's level, all of which settle within a few frames.
+//
+// So the audio is cut into chunks of whole encoder frames, and the chunks are handed out, in
+// order, to whichever instance is free. An instance keeps its encoder from one chunk to its
+// next (a fresh encoder's rate control starts far from where it settles and codes its first
+// frames several times over): before each chunk it encodes a few frames of the audio before it
+// (the lead-in, whose packets are dropped together with anything the instance still held of its
+// previous chunk), and after it the two frames the encoder looks ahead into. The chunks' packets
+// are written in order, timed as one instance times them: the first chunk keeps the encoder's
+// priming, the last its flush, so the stream has exactly the length, priming and padding of one
+// instance.
+//
+// Every instance is opened with the same settings; one whose stream configuration (extradata,
+// frame size, priming) differs from the stream's fails the run.
+//
+// A stop (StopRequested) ends the input: no chunk starts after it, and the chunks in hand are
+// encoded on for a short while only; then each instance cuts its chunk where it is and flushes.
+// The stream ends at the first chunk not encoded whole, so that favc still ends well within the
+// grace period before it is killed, with its audio continuous and no further on than the input
+// it was given.
+
+#include "encoder/Encoders.h"
+#include "encoder/FrameQueue.h"
+#include "encoder/Muxer.h"
+#include "encoder/Pipeline.h"
+#include "encoder/Stages.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace kestrava::encoder {
+
+// No more instances than this, whatever the processors: each costs a lead-in per chunk, and the
+// rest of the run (decoding, filtering, the muxer) is one thread each.
+inline constexpr int kMaxAudioInstances = 8;
+
+// Encoder frames before a chunk that its instance encodes and drops. Measured on the tone sweep,
+// noise bursts and click train of EncoderParallelAac_test (stereo, 44.1 kHz, 128 kb/s), as the
+// error in the two frames around a seam over the one instance's there:
+//   lead-in  0 frames: +15.5 to +18.9 dB on the sweep (a click: the encoder's first frame)
+//   lead-in  2 / 4 / 8: up to +5.1 / +5.8 / +3.7 dB on the sweep, +1.5 / +0.2 / +0.5 dB elsewhere
+//   lead-in 12: +0.3 to +1.0 dB on the sweep, +1.1 dB at most elsewhere
+//   lead-in 16 / 32: up to +1.5 / +1.8 dB: nothing more to gain, the rest is the encoder's long
+//               memory (its rate control and perceptual entropy range), which no lead-in restores.
+inline constexpr int kAudioLeadInFrames = 12;
+
+// The chunk's own encoder frames (the last chunk may be shorter). Each chunk costs its instance
+// the lead-in and the two frames after it (14 frames: 5.5 % of 256), and at the end of the run
+// the instances finish at most a chunk apart (256 frames are about 0.1 s of one processor's
+// work). A chunk in flight is 2 MB for stereo at 48 kHz; the run holds at most the instances'
+// chunks, one queued, one being collected and one waiting for the frames after it.
+// The measurements are beside kTailFrames in ParallelAacEncoder.cpp.
+inline constexpr int kAudioChunkFrames = 256;
+
+// How many instances the run's audio is encoded on: the processors favc may run on, at most
+// kMaxAudioInstances, for the AAC encoder; 1 for every other encoder (LAME's bit reservoir ties
+// its frames together). With the environment variable KESTRAVA_ENCODER_DEBUG set, the count is
+// written to standard output ("audio encoder instances: N").
+int AudioEncoderInstances(const EncodedStream& audio);
+
+// The audio encode stage on instances > 1 instances (the caller keeps 1 on the stage's own path).
+void EncodeAudioOnInstances(const EncodedStream& audio, int instances, StageQueues& queues, Muxer& muxer,
+                            StageFlags& flags, const Failure& failure);
+
+class ParallelAacEncoder {
+public:
+    // audio: the stream's own encoder (whose configuration is the stream's) and the opener of
+    // more; the instances start at once and wait for chunks.
+    ParallelAacEncoder(const EncodedStream& audio, int instances, Muxer& muxer, const Failure& failure);
+    // Ends the instances without writing what they still hold.
+    ~ParallelAacEncoder();
+    ParallelAacEncoder(const ParallelAacEncoder&) = delete;
+    ParallelAacEncoder& operator=(const ParallelAacEncoder&) = delete;
+
+    // The next frame: the encoder's frame size (only the last may be short), timed in the
+    // encoder's time base. Throws an instance's failure.
+    void Add(FramePtr frame);
+    // The end of the input: the last chunk keeps the flush; returns once every packet is
+    // written. After a stop, the chunks not yet handed out are dropped. Throws an instance's
+    // failure.
+    void Finish();
+
+private:
+    struct Chunk {
+        int64_t index = 0;
+        std::vector<FramePtr> frames;   // lead-in, own frames, tail
+        int own = 0;                    // own frames so far
+        int tail = 0;                   // frames after the own ones
+        int64_t keepFrom = INT64_MIN;   // packets timed before this belong to the lead-in
+        int64_t keepUntil = INT64_MAX;  // packets timed from this on belong to the next chunk
+    };
+    // How an instance's encoding of a chunk ended.
+    enum class Encoded {
+        Whole,    // every packet of its own; the encoder goes on to another chunk
+        Flushed,  // whole, but the encoder was flushed (the last chunk): it cannot take another
+        Cut,      // cut short by a stop, encoder flushed
+    };
+
+    void Submit(std::unique_ptr<Chunk>& chunk);
+    void Work();
+    // reused: e coded a chunk before, whose last packets it still holds.
+    Encoded Encode(AVCodecContext* e, bool reused, Chunk& chunk, std::vector<PacketPtr>& kept);
+    void CheckSameStream(const AVCodecContext* instance) const;
+    // Whether a stop was requested long enough ago that chunks are to be cut short.
+    bool CutNow();
+    // complete: the chunk holds all its packets; otherwise the stream ends with it.
+    void Deliver(int64_t index, std::vector<PacketPtr> packets, bool complete);
+    void Stop();
+    void ThrowInstanceFailure();
+
+    const EncodedStream& audio_;
+    Muxer& muxer_;
+    const Failure& failure_;
+
+    // The feeding side (the stage's thread only).
+    std::unique_ptr<Chunk> collecting_;  // takes the frames as its own
+    std::unique_ptr<Chunk> waiting_;     // full, waiting for its tail
+    std::deque<FramePtr> recent_;        // the last frames, the next chunk's lead-in
+    int64_t nextIndex_ = 0;
+
+    FrameQueue<std::unique_ptr<Chunk>> chunks_;
+    std::vector<std::thread> instances_;
+
+    // Finished chunks waiting for those before them, and whether each is whole.
+    std::mutex deliverMutex_;
+    std::map<int64_t, std::pair<std::vector<PacketPtr>, bool>> finished_;
+    int64_t nextToWrite_ = 0;
+    bool ended_ = false;  // a chunk not encoded whole was reached: the stream ends there
+
+    std::atomic<int64_t> stopSeenAt_{0};  // steady-clock nanoseconds, 0: no stop seen
+
+    std::mutex errorMutex_;
+    std::exception_ptr error_;  // an instance's first failure
+};
+
+}  // namespace kestrava::encoder
