@@ -20,6 +20,8 @@ packages=(
   # the batch's Slurm backend: Slurm's client commands, and the daemons of the tests' private
   # one-node cluster
   slurm-client slurmctld slurmd munge
+  # music for the parallel AAC encoder's quality test: a game's tracker module (1.5 MB)
+  fb-music-high
 )
 
 missing=()

@@ -160,24 +160,23 @@ void ParallelAacEncoder::ThrowInstanceFailure() {
 void ParallelAacEncoder::Work() {
     bool failed = false;
     try {
-        CodecContextPtr encoder;  // opened for the instance's first chunk, kept for the next
+        Instance instance;  // its encoder opened for its first chunk, kept for the next
         std::unique_ptr<Chunk> chunk;
         while (!failure_.Failed() && chunks_.Pop(chunk)) {
             if (StopRequested()) {
                 Deliver(chunk->index, {}, false);  // no chunk starts after a stop
                 continue;
             }
-            const bool reused = encoder != nullptr;
-            if (!reused) {
-                encoder = audio_.openAnother();
-                CheckSameStream(encoder.get());
+            if (!instance.encoder) {
+                instance = Instance{audio_.openAnother()};
+                CheckSameStream(instance.encoder.get());
             }
             std::vector<PacketPtr> kept;
-            const Encoded how = Encode(encoder.get(), reused, *chunk, kept);
+            const Encoded how = Encode(instance, *chunk, kept);
             if (failure_.Failed())
                 break;
             if (how != Encoded::Whole)
-                encoder.reset();
+                instance = Instance{};
             Deliver(chunk->index, std::move(kept), how != Encoded::Cut);
         }
     } catch (...) {
@@ -202,27 +201,34 @@ bool ParallelAacEncoder::CutNow() {
     return now - seen >= std::chrono::duration_cast<std::chrono::nanoseconds>(kStopBudget).count();
 }
 
-ParallelAacEncoder::Encoded ParallelAacEncoder::Encode(AVCodecContext* e, bool reused, Chunk& chunk,
+ParallelAacEncoder::Encoded ParallelAacEncoder::Encode(Instance& instance, Chunk& chunk,
                                                        std::vector<PacketPtr>& kept) {
+    AVCodecContext* e = instance.encoder.get();
+    // The encoder gives one packet per frame, and one more first (its priming): an encoder that
+    // coded a chunk before still holds the packets of that chunk's last frames. They come first
+    // and are dropped (they may lie within this chunk's time, when that was the chunk before);
+    // the packet after them is that of this chunk's first frame. Then packets before keepFrom
+    // are the lead-in's.
+    const bool fresh = instance.sent == 0;
+    int64_t leftOver = fresh ? 0 : instance.sent + 1 - instance.received;
+    // The first packet of this chunk's: of its first frame, or a fresh encoder's priming.
+    const int64_t firstPts = chunk.frames.front()->pts - (fresh ? e->initial_padding : 0);
     int64_t end = INT64_MIN;  // of the packets given for this chunk's frames so far
     PacketPtr packet = MakePacket();
-    // An encoder that coded a chunk before gives first the packets of that chunk's last frames
-    // (which may lie within this chunk's time, when it was the chunk before): they are dropped
-    // up to the packet of this chunk's first frame. Then packets before keepFrom are the
-    // lead-in's.
-    const int64_t firstPts = chunk.frames.empty() ? 0 : chunk.frames.front()->pts;
-    bool entered = !reused;
     const auto receive = [&] {
         for (;;) {
             const int r = avcodec_receive_packet(e, packet.get());
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
                 return;
             Check(r, kEncoderFailed);
-            entered = entered || packet->pts == firstPts;
-            if (!entered) {
+            ++instance.received;
+            if (leftOver > 0) {
+                --leftOver;
                 av_packet_unref(packet.get());
                 continue;
             }
+            if (end == INT64_MIN && packet->pts != firstPts)
+                throw EncoderError(std::string(kEncoderFailed) + ": an instance lost the time of its audio");
             end = std::max(end, packet->pts + packet->duration);
             if (packet->pts >= chunk.keepFrom && packet->pts < chunk.keepUntil) {
                 kept.push_back(std::move(packet));
@@ -233,7 +239,6 @@ ParallelAacEncoder::Encoded ParallelAacEncoder::Encode(AVCodecContext* e, bool r
         }
     };
     bool cut = false;
-    bool sent = false;
     bool shortFrame = false;  // the encoder takes no whole frame after a short one
     for (FramePtr& frame : chunk.frames) {
         if (failure_.Failed())
@@ -244,7 +249,7 @@ ParallelAacEncoder::Encoded ParallelAacEncoder::Encode(AVCodecContext* e, bool r
         }
         shortFrame = frame->nb_samples < e->frame_size;
         Check(avcodec_send_frame(e, frame.get()), kEncoderFailed);
-        sent = true;
+        ++instance.sent;
         frame.reset();
         receive();
     }
@@ -252,8 +257,6 @@ ParallelAacEncoder::Encoded ParallelAacEncoder::Encode(AVCodecContext* e, bool r
     if (cut || end < chunk.keepUntil) {
         Check(avcodec_send_frame(e, nullptr), kEncoderFailed);
         receive();
-        if (sent && !entered)  // the encoder did not give this chunk's packets as it gives them
-            throw EncoderError(std::string(kEncoderFailed) + ": an instance lost the time of its audio");
         return cut && end < chunk.keepUntil ? Encoded::Cut : Encoded::Flushed;
     }
     return shortFrame ? Encoded::Flushed : Encoded::Whole;

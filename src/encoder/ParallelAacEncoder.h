@@ -111,8 +111,13 @@ private:
 
     void Submit(std::unique_ptr<Chunk>& chunk);
     void Work();
-    // reused: e coded a chunk before, whose last packets it still holds.
-    Encoded Encode(AVCodecContext* e, bool reused, Chunk& chunk, std::vector<PacketPtr>& kept);
+    // One instance's encoder, and the frames it was given and packets it gave so far.
+    struct Instance {
+        CodecContextPtr encoder;
+        int64_t sent = 0;
+        int64_t received = 0;
+    };
+    Encoded Encode(Instance& instance, Chunk& chunk, std::vector<PacketPtr>& kept);
     void CheckSameStream(const AVCodecContext* instance) const;
     // Whether a stop was requested long enough ago that chunks are to be cut short.
     bool CutNow();

@@ -134,13 +134,39 @@ Signal ClickTrain(int rate, int channels, size_t length) {
     return s;
 }
 
-// Silence but for one impulse three quarters in (in the middle of the second of two chunks).
+// Silence but for one impulse three quarters in (inside a chunk, away from its seams).
 Signal SilenceWithImpulse(int, int channels, size_t length) {
     Signal s(channels, std::vector<float>(length));
     const size_t at = length * 3 / 4 + 333;
     for (int c = 0; c < channels; ++c)
         if (at < length)
             s[c][at] = 0.8f;
+    return s;
+}
+
+// Music from a Debian package (a tracker module of a game's, installed by scripts/install-deps.sh),
+// rendered by the ffmpeg program: instruments, drums and a mix no formula gives.
+const char* const kPackagedMusic = "/usr/share/games/frozen-bubble/snd/frozen-mainzik-2p.xm";
+
+Signal PackagedMusic(int rate, int channels, size_t length) {
+    if (!FileExists(kPackagedMusic))
+        throw std::runtime_error(std::string(kPackagedMusic) + " is missing: scripts/install-deps.sh installs it");
+    TempDir dir;
+    const std::string raw = dir / "music.raw";
+    FfmpegSays(kPackagedMusic, "-v error -ac " + std::to_string(channels) + " -ar " + std::to_string(rate) +
+                                   " -f s16le -c:a pcm_s16le " + raw);
+    const std::string data = ReadFile(raw);
+    const size_t frameBytes = size_t(channels) * 2;
+    if (data.size() < length * frameBytes)
+        throw std::runtime_error("the ffmpeg program gave " + std::to_string(data.size() / frameBytes) +
+                                 " samples of the packaged music");
+    Signal s(channels, std::vector<float>(length));
+    for (size_t i = 0; i < length; ++i)
+        for (int c = 0; c < channels; ++c) {
+            const size_t at = i * frameBytes + size_t(c) * 2;
+            const int16_t v = int16_t(uint16_t(uint8_t(data[at])) | uint16_t(uint8_t(data[at + 1])) << 8);
+            s[c][i] = float(v / 32768.0);
+        }
     return s;
 }
 
@@ -363,7 +389,8 @@ TEST_F(EncoderParallelAac, QualityOfRealSignalsAtEverySeam) {
     } signals[] = {{"tone sweep", ToneSweep},
                    {"noise bursts", NoiseBursts},
                    {"click train", ClickTrain},
-                   {"silence with one impulse", SilenceWithImpulse}};
+                   {"silence with one impulse", SilenceWithImpulse},
+                   {"packaged music", PackagedMusic}};
     const int rate = 44100;
     const size_t length = 896 * kFrame + 345;  // 20.8 s
     for (const auto& s : signals) {
