@@ -28,6 +28,7 @@ void Muxer::Write(AVPacket* packet, AVStream* stream, AVRational encoderBase, bo
     const double quality = video ? PacketQuality(packet) : -1;
     std::lock_guard lock(mutex_);
     if (video) {
+        videoEnd_ = std::max(videoEnd_, end);
         ++progress_.frames;
         if (quality >= 0)
             progress_.quality = quality;
@@ -41,6 +42,14 @@ void Muxer::Write(AVPacket* packet, AVStream* stream, AVRational encoderBase, bo
 Progress Muxer::Snapshot() {
     std::lock_guard lock(mutex_);
     return progress_;
+}
+
+std::optional<double> Muxer::VideoEnd() {
+    std::lock_guard lock(mutex_);
+    for (unsigned i = 0; i < oc_->nb_streams; ++i)
+        if (oc_->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            return videoEnd_;
+    return std::nullopt;
 }
 
 void Muxer::SetFinalBytes(int64_t bytes) {

@@ -6,6 +6,7 @@
 #include "encoder/StatusLine.h"
 
 #include <mutex>
+#include <optional>
 
 namespace kestrava::encoder {
 
@@ -17,12 +18,16 @@ public:
 
     void Write(AVPacket* packet, AVStream* stream, AVRational encoderBase, bool video);
     Progress Snapshot();
+    // The end of the video written so far, in seconds (0 before the first picture); empty when
+    // the output has no video stream.
+    std::optional<double> VideoEnd();
     void SetFinalBytes(int64_t bytes);
 
 private:
     std::mutex mutex_;
     AVFormatContext* oc_;
     Progress progress_;
+    double videoEnd_ = 0;
 };
 
 // Sends one frame (nullptr: flush) and writes every packet the encoder gives back.

@@ -164,20 +164,19 @@ void ParallelAacEncoder::Work() {
         std::unique_ptr<Chunk> chunk;
         while (!failure_.Failed() && chunks_.Pop(chunk)) {
             if (StopRequested()) {
-                Deliver(chunk->index, {}, false);  // no chunk starts after a stop
+                Done(chunk->index, false);  // no chunk starts after a stop
                 continue;
             }
             if (!instance.encoder) {
                 instance = Instance{audio_.openAnother()};
                 CheckSameStream(instance.encoder.get());
             }
-            std::vector<PacketPtr> kept;
-            const Encoded how = Encode(instance, *chunk, kept);
+            const Encoded how = Encode(instance, *chunk);
             if (failure_.Failed())
                 break;
             if (how != Encoded::Whole)
                 instance = Instance{};
-            Deliver(chunk->index, std::move(kept), how != Encoded::Cut);
+            Done(chunk->index, how != Encoded::Cut);
         }
     } catch (...) {
         failed = true;
@@ -201,8 +200,7 @@ bool ParallelAacEncoder::CutNow() {
     return now - seen >= std::chrono::duration_cast<std::chrono::nanoseconds>(kStopBudget).count();
 }
 
-ParallelAacEncoder::Encoded ParallelAacEncoder::Encode(Instance& instance, Chunk& chunk,
-                                                       std::vector<PacketPtr>& kept) {
+ParallelAacEncoder::Encoded ParallelAacEncoder::Encode(Instance& instance, Chunk& chunk) {
     AVCodecContext* e = instance.encoder.get();
     // The encoder gives one packet per frame, and one more first (its priming): an encoder that
     // coded a chunk before still holds the packets of that chunk's last frames. They come first
@@ -231,7 +229,7 @@ ParallelAacEncoder::Encoded ParallelAacEncoder::Encode(Instance& instance, Chunk
                 throw EncoderError(std::string(kEncoderFailed) + ": an instance lost the time of its audio");
             end = std::max(end, packet->pts + packet->duration);
             if (packet->pts >= chunk.keepFrom && packet->pts < chunk.keepUntil) {
-                kept.push_back(std::move(packet));
+                Emit(chunk.index, std::move(packet));
                 packet = MakePacket();
             } else {
                 av_packet_unref(packet.get());
@@ -275,18 +273,45 @@ void ParallelAacEncoder::CheckSameStream(const AVCodecContext* instance) const {
         throw EncoderError(std::string(kEncoderFailed) + ": its instances gave different stream configurations");
 }
 
-void ParallelAacEncoder::Deliver(int64_t index, std::vector<PacketPtr> packets, bool complete) {
+void ParallelAacEncoder::Emit(int64_t index, PacketPtr packet) {
     std::lock_guard lock(deliverMutex_);
-    finished_.emplace(index, std::make_pair(std::move(packets), complete));
-    for (auto next = finished_.find(nextToWrite_); next != finished_.end(); next = finished_.find(nextToWrite_)) {
-        if (failure_.Failed())
+    if (failure_.Failed() || ended_)
+        return;
+    if (index == nextToWrite_)
+        Write(packet.get());
+    else
+        held_[index].packets.push_back(std::move(packet));
+}
+
+void ParallelAacEncoder::Write(AVPacket* packet) {
+    // After a stop the chunks in hand may reach past the last picture, whose queued successors
+    // were dropped: the sound ends where the picture does.
+    if (StopRequested()) {
+        const std::optional<double> videoEnd = muxer_.VideoEnd();
+        const double end = double(packet->pts + packet->duration) * av_q2d(audio_.encoder->time_base);
+        if (videoEnd && end > *videoEnd + av_q2d(audio_.encoder->time_base) * audio_.encoder->frame_size) {
+            ended_ = true;
             return;
-        if (!ended_)
-            for (PacketPtr& p : next->second.first)
-                muxer_.Write(p.get(), audio_.stream, audio_.encoder->time_base, false);
-        ended_ = ended_ || !next->second.second;
-        finished_.erase(next);
+        }
+    }
+    muxer_.Write(packet, audio_.stream, audio_.encoder->time_base, false);
+}
+
+void ParallelAacEncoder::Done(int64_t index, bool complete) {
+    std::lock_guard lock(deliverMutex_);
+    held_[index].done = complete;
+    // Every chunk done in order is over; the first one still being encoded is written from now on.
+    for (auto next = held_.find(nextToWrite_); next != held_.end() && next->second.done;
+         next = held_.find(nextToWrite_)) {
+        ended_ = ended_ || !*next->second.done;
+        held_.erase(next);
         ++nextToWrite_;
+        if (auto following = held_.find(nextToWrite_); following != held_.end()) {
+            for (PacketPtr& p : following->second.packets)
+                if (!ended_ && !failure_.Failed())
+                    Write(p.get());
+            following->second.packets.clear();
+        }
     }
 }
 

@@ -18,11 +18,15 @@
 // Every instance is opened with the same settings; one whose stream configuration (extradata,
 // frame size, priming) differs from the stream's fails the run.
 //
+// The packets of the earliest chunk in hand are written as they come (those of later chunks wait
+// for it), so that the stream's time rises steadily.
+//
 // A stop (StopRequested) ends the input: no chunk starts after it, and the chunks in hand are
 // encoded on for a short while only; then each instance cuts its chunk where it is and flushes.
 // The stream ends at the first chunk not encoded whole, so that favc still ends well within the
 // grace period before it is killed, with its audio continuous and no further on than the input
-// it was given.
+// it was given; in a file with pictures, no further than the last picture written (the pictures
+// still queued when the stop came are dropped, the audio in hand would outlast them).
 
 #include "encoder/Encoders.h"
 #include "encoder/FrameQueue.h"
@@ -37,6 +41,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -117,12 +122,19 @@ private:
         int64_t sent = 0;
         int64_t received = 0;
     };
-    Encoded Encode(Instance& instance, Chunk& chunk, std::vector<PacketPtr>& kept);
+    Encoded Encode(Instance& instance, Chunk& chunk);
     void CheckSameStream(const AVCodecContext* instance) const;
     // Whether a stop was requested long enough ago that chunks are to be cut short.
     bool CutNow();
-    // complete: the chunk holds all its packets; otherwise the stream ends with it.
-    void Deliver(int64_t index, std::vector<PacketPtr> packets, bool complete);
+    // One packet of chunk index: written at once while the chunks before it are all written,
+    // held until they are otherwise (so that the stream's time rises as the earliest chunk in
+    // hand is encoded, not in steps of whole chunks).
+    void Emit(int64_t index, PacketPtr packet);
+    // Writes one packet in its turn (deliverMutex_ held).
+    void Write(AVPacket* packet);
+    // Chunk index has given all it will. complete: all its packets; otherwise the stream ends
+    // with it.
+    void Done(int64_t index, bool complete);
     void Stop();
     void ThrowInstanceFailure();
 
@@ -139,10 +151,14 @@ private:
     FrameQueue<std::unique_ptr<Chunk>> chunks_;
     std::vector<std::thread> instances_;
 
-    // Finished chunks waiting for those before them, and whether each is whole.
+    // The packets of chunks after the one being written, and whether each is done (and whole).
+    struct Held {
+        std::vector<PacketPtr> packets;
+        std::optional<bool> done;  // set: done, and whether complete
+    };
     std::mutex deliverMutex_;
-    std::map<int64_t, std::pair<std::vector<PacketPtr>, bool>> finished_;
-    int64_t nextToWrite_ = 0;
+    std::map<int64_t, Held> held_;
+    int64_t nextToWrite_ = 0;  // the chunk whose packets are written as they come
     bool ended_ = false;  // a chunk not encoded whole was reached: the stream ends there
 
     std::atomic<int64_t> stopSeenAt_{0};  // steady-clock nanoseconds, 0: no stop seen

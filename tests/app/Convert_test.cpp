@@ -128,6 +128,10 @@ protected:
             ASSERT_EQ(std::system(command.c_str()), 0) << command;
             fs::copy_file(whole, *clips / name);
             fs::resize_file(*clips / name, 40000);
+        } else if (name.rfind("half a minute", 0) == 0) {
+            // Long enough that favc's audio goes out in several chunks on every processor, and
+            // that it writes several status lines a row (a pure tone is slow to encode).
+            make("30", "160x120", name);
         } else if (name == "two and a half.mp4") {
             make("2.6", "160x120", name);
         } else if (name == "blink.mp4") {
@@ -382,6 +386,39 @@ TEST_F(AppConvert, EveryOutputTypeGivesAPlayableFileOfTheSourcesLength) {
         EXPECT_LE(seconds, 3) << c.output;
     }
     EXPECT_TRUE(test.boxes.Shown.empty()) << test.boxes.Texts().front();
+}
+
+// Three long rows to MP4 and then to M4A, as a user converts them: favc encodes their audio on
+// every processor it may use, the file bar moves through each row as favc reports its time, and
+// every output plays for the source's whole length.
+TEST_F(AppConvert, LongRowsToMp4AndM4aMoveTheFileBarAndPlay) {
+    const std::vector<std::string> rows = {"half a minute a", "half a minute b", "half a minute c"};
+    Add({rows[0] + ".mp4", rows[1] + ".mp4", rows[2] + ".mp4"});
+    // The M4A outputs are numbered: their base names are taken by the MP4 outputs.
+    for (const auto& [type, ending] : {std::pair{0, ".mp4"}, std::pair{3, "_1.m4a"}}) {
+        SCOPED_TRACE(ending);
+        PickOutputType(type);
+        // The file bar's values between its ends, seen while the batch runs.
+        std::vector<int> between;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            const QProgressBar& bar = *Dialog().ProgressBar1;
+            if (bar.value() > bar.minimum() && bar.value() < bar.maximum() &&
+                (between.empty() || between.back() != bar.value()))
+                between.push_back(bar.value());
+        });
+        look.start(5);
+        ConvertAndWait(120000);
+        look.stop();
+        EXPECT_GE(between.size(), 3u) << ::testing::PrintToString(between);
+        EXPECT_TRUE(test.boxes.Shown.empty()) << test.boxes.Texts().front();
+        for (const std::string& row : rows) {
+            const std::string path = out / (row + ending);
+            ASSERT_TRUE(fs::exists(path)) << ::testing::PrintToString(OutputFiles());
+            EXPECT_TRUE(DecodesCleanly(path)) << path;
+            EXPECT_EQ(AvMediaProbe().GetMediaDuration(path), 30) << path;
+        }
+    }
 }
 
 }  // namespace
