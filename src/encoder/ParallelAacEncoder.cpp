@@ -32,8 +32,8 @@ namespace {
 // by looking into the frame after that: a chunk's last packet needs the two frames that follow it.
 constexpr int kTailFrames = 2;
 
-// Chunks ready for an instance beyond those being encoded: one, so that an instance done with its
-// chunk finds the next at once.
+// Chunks ready for an instance beyond the one it encodes: one, so that an instance done with its
+// chunk finds its next at once.
 constexpr size_t kChunksWaiting = 1;
 
 // How long after a stop the instances go on with the chunks in hand before they cut them short:
@@ -74,10 +74,12 @@ void EncodeAudioOnInstances(const EncodedStream& audio, int instances, StageQueu
 
 ParallelAacEncoder::ParallelAacEncoder(const EncodedStream& audio, int instances, Muxer& muxer,
                                        const Failure& failure)
-    : audio_(audio), muxer_(muxer), failure_(failure), chunks_(kChunksWaiting) {
+    : audio_(audio), muxer_(muxer), failure_(failure) {
+    for (int i = 0; i < instances; ++i)
+        chunks_.push_back(std::make_unique<FrameQueue<std::unique_ptr<Chunk>>>(kChunksWaiting));
     try {
         for (int i = 0; i < instances; ++i)
-            instances_.emplace_back([this] { Work(); });
+            instances_.emplace_back([this, i] { Work(*chunks_[size_t(i)]); });
     } catch (...) {
         Stop();
         throw;
@@ -88,8 +90,13 @@ ParallelAacEncoder::~ParallelAacEncoder() {
     Stop();
 }
 
+void ParallelAacEncoder::AbortAll() {
+    for (auto& queue : chunks_)
+        queue->Abort();
+}
+
 void ParallelAacEncoder::Stop() {
-    chunks_.Abort();
+    AbortAll();
     for (auto& t : instances_)
         if (t.joinable())
             t.join();
@@ -138,7 +145,8 @@ void ParallelAacEncoder::Finish() {
             Submit(waiting_);
         }
     }
-    chunks_.Close();
+    for (auto& queue : chunks_)
+        queue->Close();
     for (auto& t : instances_)
         t.join();
     instances_.clear();
@@ -146,7 +154,10 @@ void ParallelAacEncoder::Finish() {
 }
 
 void ParallelAacEncoder::Submit(std::unique_ptr<Chunk>& chunk) {
-    if (!chunks_.Push(std::move(chunk)))
+    // Chunk by chunk in turn, so that every instance codes the same chunks from run to run and
+    // the output is the same for the same source on as many processors.
+    const size_t instance = size_t(chunk->index % int64_t(chunks_.size()));
+    if (!chunks_[instance]->Push(std::move(chunk)))
         ThrowInstanceFailure();  // aborted by a failing instance (or the run's failure)
     chunk.reset();
 }
@@ -157,12 +168,12 @@ void ParallelAacEncoder::ThrowInstanceFailure() {
         std::rethrow_exception(error_);
 }
 
-void ParallelAacEncoder::Work() {
+void ParallelAacEncoder::Work(FrameQueue<std::unique_ptr<Chunk>>& chunks) {
     bool failed = false;
     try {
         Instance instance;  // its encoder opened for its first chunk, kept for the next
         std::unique_ptr<Chunk> chunk;
-        while (!failure_.Failed() && chunks_.Pop(chunk)) {
+        while (!failure_.Failed() && chunks.Pop(chunk)) {
             if (StopRequested()) {
                 Done(chunk->index, false);  // no chunk starts after a stop
                 continue;
@@ -185,7 +196,7 @@ void ParallelAacEncoder::Work() {
             error_ = std::current_exception();
     }
     if (failed || failure_.Failed())
-        chunks_.Abort();  // the feeding side must not wait for an instance that is gone
+        AbortAll();  // the feeding side must not wait for an instance that is gone
 }
 
 bool ParallelAacEncoder::CutNow() {

@@ -5,8 +5,9 @@
 // loosely: through the overlap of each frame's transform with the next, the psychoacoustic
 // model's memory and the rate control's level, all of which settle within a few frames.
 //
-// So the audio is cut into chunks of whole encoder frames, and the chunks are handed out, in
-// order, to whichever instance is free. An instance keeps its encoder from one chunk to its
+// So the audio is cut into chunks of whole encoder frames, and the chunks are handed out to the
+// instances in turn (always the same chunks to the same instance, so that the output is the same
+// from run to run on as many processors). An instance keeps its encoder from one chunk to its
 // next (a fresh encoder's rate control starts far from where it settles and codes its first
 // frames several times over): before each chunk it encodes a few frames of the audio before it
 // (the lead-in, whose packets are dropped together with anything the instance still held of its
@@ -115,7 +116,8 @@ private:
     };
 
     void Submit(std::unique_ptr<Chunk>& chunk);
-    void Work();
+    // One instance: the chunks of its queue.
+    void Work(FrameQueue<std::unique_ptr<Chunk>>& chunks);
     // One instance's encoder, and the frames it was given and packets it gave so far.
     struct Instance {
         CodecContextPtr encoder;
@@ -135,6 +137,7 @@ private:
     // Chunk index has given all it will. complete: all its packets; otherwise the stream ends
     // with it.
     void Done(int64_t index, bool complete);
+    void AbortAll();
     void Stop();
     void ThrowInstanceFailure();
 
@@ -148,7 +151,7 @@ private:
     std::deque<FramePtr> recent_;        // the last frames, the next chunk's lead-in
     int64_t nextIndex_ = 0;
 
-    FrameQueue<std::unique_ptr<Chunk>> chunks_;
+    std::vector<std::unique_ptr<FrameQueue<std::unique_ptr<Chunk>>>> chunks_;  // one per instance
     std::vector<std::thread> instances_;
 
     // The packets of chunks after the one being written, and whether each is done (and whole).

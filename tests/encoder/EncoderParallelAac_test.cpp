@@ -461,6 +461,28 @@ TEST_F(EncoderParallelAac, LengthSamplesAndPrimingAsOneInstanceInEveryContainer)
     }
 }
 
+// The same source on as many processors gives the same stream every time: each instance codes the
+// same chunks after the same chunks, whichever of them gets ahead of the others.
+TEST_F(EncoderParallelAac, TheSameSourceGivesTheSameAudioFromRunToRun) {
+    TempDir dir;
+    const int rate = 44100;
+    // Music: its chunks cost unequal work, so that which instance gets ahead varies.
+    Signal source = PackagedMusic(rate, 2, 2600 * kFrame);
+    WriteWav(dir / "source.wav", source, rate);
+    Fragments f = FragmentsForType(kM4a);
+    std::vector<Decoded> runs;
+    for (int run = 0; run < 3; ++run) {
+        const std::string out = dir / ("run" + std::to_string(run) + ".m4a");
+        const RunResult r = RunCommandLine(BuildCommandLine(kFavc, dir / "source.wav", f, out));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        runs.push_back(DecodeAll(out));
+    }
+    for (int run = 1; run < 3; ++run) {
+        ASSERT_EQ(runs[run].length(), runs[0].length());
+        EXPECT_TRUE(runs[run].samples == runs[0].samples) << "run " << run << " differs from the first";
+    }
+}
+
 // An instance that fails (the encoder refuses samples that are not numbers, here in the third
 // chunk) fails the run as one instance does: the same message, and no output file left behind.
 TEST_F(EncoderParallelAac, AFailingInstanceFailsTheRunAsOneInstanceDoes) {
