@@ -1,15 +1,17 @@
 // favc against the ffmpeg CLI on the same jobs, side by side in one run: a 60-second 640x480
 // 30 fps clip to the MP4 "Normal Quality" line, to an M4A line of the same quality, and to the MP3
 // "Normal Quality" line, and a 20 s 4096x4096 clip at 1 fps to the MP4 line at 15 fps (each
-// picture repeated). For MP4 and M4A favc runs twice: on every processor it may use, and
-// limited to one (its CPU affinity), which shows what a second core gives. Each job runs as
+// picture repeated). For MP4 and M4A favc runs twice: on every processor it may use (one AAC
+// encoder instance per processor), and limited to one (its CPU affinity, one instance), which
+// shows what a second core gives. Each job runs as
 // rounds that take the contestants in turn (the order rotates every round); the medians of the
 // wall times and their ratios are printed. Run by hand, never by ctest:
 //
 //   build/bench/encoder_bench [rounds] [source: h264 | mpeg4] [reference favc]
 //
 // A reference favc (say, one built from an earlier commit in a scratch folder) joins every job
-// on one processor, for the ratio of favc on one processor to it.
+// on one processor, for the ratio of favc on one processor to it, and the MP4 and M4A jobs on
+// every processor too, for the ratio of favc to it there.
 //
 // The clip is made once with the ffmpeg CLI into build/bench/encoder-data.
 
@@ -177,7 +179,8 @@ int main(int argc, char** argv) {
         return Split(program + (out.find("still") != std::string::npos ? " -y -i " + QuoteArgument(still) : src) +
                      options + QuoteArgument(data + "/" + out));
     };
-    // favc on all processors, favc on one, the ffmpeg CLI, and the reference on one.
+    // favc on all processors, favc on one, the ffmpeg CLI, and the reference on one (and, where
+    // favc runs on one too, the reference on all: what this favc gains on the same processors).
     const auto contestants = [&](const std::string& options, const std::string& ext,
                                  std::vector<std::string> ffmpegArgs, bool oneProcessorToo) {
         std::vector<Contestant> c;
@@ -187,6 +190,8 @@ int main(int argc, char** argv) {
         c.push_back({"ffmpeg", std::move(ffmpegArgs), false});
         if (!reference.empty())
             c.push_back({"reference on 1 cpu", favcJob(reference, options, "out-ref" + ext), true});
+        if (!reference.empty() && oneProcessorToo)
+            c.push_back({"reference", favcJob(reference, options, "out-refall" + ext), false});
         return c;
     };
     const std::vector<std::string> ffmpegAac = {"-c:a", "aac", "-b:a", "128k", "-af", "volume=2", "-ac", "2",
@@ -214,6 +219,8 @@ int main(int argc, char** argv) {
     if (ref) {
         jobs[0].ratios.push_back({1, 3});
         jobs[1].ratios.push_back({1, 3});
+        jobs[0].ratios.push_back({0, 4});
+        jobs[1].ratios.push_back({0, 4});
         jobs[2].ratios.push_back({0, 2});
         jobs[3].ratios.push_back({0, 2});
     }
