@@ -66,8 +66,9 @@ inline constexpr int kAudioLeadInFrames = 12;
 // The chunk's own encoder frames (the last chunk may be shorter). Each chunk costs its instance
 // the lead-in and the two frames after it (14 frames: 5.5 % of 256), and at the end of the run
 // the instances finish at most a chunk apart (256 frames are about 0.1 s of one processor's
-// work). A chunk in flight is 2 MB for stereo at 48 kHz; the run holds at most the instances'
-// chunks, one queued, one being collected and one waiting for the frames after it.
+// work). A chunk in flight is 2 MB for stereo at 48 kHz; the run holds at most two chunks per
+// instance (the one it encodes and the next, queued for it), one being collected and one waiting
+// for the frames after it.
 // The measurements are beside kTailFrames in ParallelAacEncoder.cpp.
 inline constexpr int kAudioChunkFrames = 256;
 
