@@ -16,9 +16,10 @@ int EncoderThreads([[maybe_unused]] int outputType) {
     // MP3 encoder has one, and the video encoder takes more only for pictures larger than
     // 352x288, while the window's video size is 320x240 (cstVideoSizes). Its decoding and
     // filtering stages run beside the encoder but mostly wait on it. AAC is encoded on one
-    // instance per processor favc may use, yet a row per processor stays the better default: a
-    // batch keeps every processor busy with rows, and an instance beyond the first costs its
-    // chunks' lead-in (about 5 %), while running rows side by side costs nothing.
+    // instance per processor favc may use (one fewer beside a picture), yet a row per processor
+    // stays the better default: a batch keeps every processor busy with rows, and an instance
+    // beyond the first costs its chunks' lead-in (about 5 %), while running rows side by side
+    // costs nothing.
     return 1;
 }
 

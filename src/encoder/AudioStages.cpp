@@ -41,9 +41,9 @@ void FilterAudio(AVCodecContext* encoder, double gain, int64_t lengthMicros, Sta
 }
 
 // On a thread of its own: the encoder (LAME above all) is the costly part of an audio-only job.
-void EncodeAudio(const EncodedStream& audio, StageQueues& queues, Muxer& muxer, StageFlags& flags,
+void EncodeAudio(const EncodedStream& audio, bool withPicture, StageQueues& queues, Muxer& muxer, StageFlags& flags,
                  const Failure& failure) {
-    if (const int instances = AudioEncoderInstances(audio); instances > 1) {
+    if (const int instances = AudioEncoderInstances(audio, withPicture); instances > 1) {
         EncodeAudioOnInstances(audio, instances, queues, muxer, flags, failure);
         return;
     }

@@ -49,12 +49,19 @@ FramePtr Ref(const AVFrame* frame) {
 
 }  // namespace
 
-int AudioEncoderInstances(const EncodedStream& audio) {
+int AudioEncoderInstances(const EncodedStream& audio, bool withPicture) {
     const AVCodecContext* e = audio.encoder.get();
     int instances = 1;
     if (e->codec->id == AV_CODEC_ID_AAC && (e->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) &&
-        audio.openAnother)
-        instances = std::min(ProcessorsAvailable(), kMaxAudioInstances);
+        audio.openAnother) {
+        instances = std::clamp(ProcessorsAvailable() - (withPicture ? 1 : 0), 1, kMaxAudioInstances);
+        if (const char* count = std::getenv("KESTRAVA_AAC_INSTANCES"); count && *count) {
+            char* end = nullptr;
+            const long chosen = std::strtol(count, &end, 10);
+            if (*end == '\0' && chosen >= 1 && chosen <= kMaxAudioInstances)
+                instances = static_cast<int>(chosen);
+        }
+    }
     if (const char* debug = std::getenv("KESTRAVA_ENCODER_DEBUG"); debug && *debug)
         WriteAll("audio encoder instances: " + std::to_string(instances) + "\n");
     return instances;

@@ -72,11 +72,20 @@ inline constexpr int kAudioLeadInFrames = 12;
 // The measurements are beside kTailFrames in ParallelAacEncoder.cpp.
 inline constexpr int kAudioChunkFrames = 256;
 
-// How many instances the run's audio is encoded on: the processors favc may run on, at most
-// kMaxAudioInstances, for the AAC encoder; 1 for every other encoder (LAME's bit reservoir ties
-// its frames together). With the environment variable KESTRAVA_ENCODER_DEBUG set, the count is
+// How many instances the run's audio is encoded on, for the AAC encoder: the processors favc may
+// run on, less one where the output has pictures (withPicture), at most kMaxAudioInstances and at
+// least 1; 1 for every other encoder (LAME's bit reservoir ties its frames together).
+//
+// The picture's stages (decoding, scaling, encoding) keep about one processor busy. On two
+// processors the MP4 job of build/bench/encoder_bench was no faster on two instances than on one
+// beside its picture, and the H.264 source's 8 % slower (medians of 7 and 9 alternating runs:
+// 1.68 s against 1.68 s, 2.55 s against 2.36 s), the lead-in costing processor time that the
+// picture needed; the M4A job was 13 to 18 % faster.
+//
+// The environment variable KESTRAVA_AAC_INSTANCES (1 to kMaxAudioInstances) sets the count
+// instead, for the tests and for measuring. With KESTRAVA_ENCODER_DEBUG set, the count is
 // written to standard output ("audio encoder instances: N").
-int AudioEncoderInstances(const EncodedStream& audio);
+int AudioEncoderInstances(const EncodedStream& audio, bool withPicture);
 
 // The audio encode stage on instances > 1 instances (the caller keeps 1 on the stage's own path).
 void EncodeAudioOnInstances(const EncodedStream& audio, int instances, StageQueues& queues, Muxer& muxer,

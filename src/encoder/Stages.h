@@ -80,7 +80,8 @@ void EncodeVideo(const EncodedStream& video, StageQueues& queues, Muxer& muxer, 
 
 void FilterAudio(AVCodecContext* encoder, double gain, int64_t lengthMicros, StageQueues& queues,
                  const Failure& failure);
-void EncodeAudio(const EncodedStream& audio, StageQueues& queues, Muxer& muxer, StageFlags& flags,
+// withPicture: the output has a video stream too, whose stages keep a processor busy.
+void EncodeAudio(const EncodedStream& audio, bool withPicture, StageQueues& queues, Muxer& muxer, StageFlags& flags,
                  const Failure& failure);
 
 }  // namespace kestrava::encoder

@@ -69,7 +69,7 @@ TranscodeOutcome Transcode(const TranscodeJob& job) {
     }
     if (input.audio) {
         pipeline.Spawn([&] { FilterAudio(audioOut.encoder.get(), audio.gain, window.length, queues, failure); });
-        pipeline.Spawn([&] { EncodeAudio(audioOut, queues, muxer, flags, failure); });
+        pipeline.Spawn([&] { EncodeAudio(audioOut, input.video != nullptr, queues, muxer, flags, failure); });
     }
     // Status about twice a second while the threads work.
     const bool withVideo = StatusWithVideo(o);

@@ -23,6 +23,7 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sched.h>
 #include <signal.h>
@@ -36,6 +37,24 @@ namespace {
 const std::string kFavc = ProgramPath("favc");
 constexpr int kFrame = 1024;    // the AAC encoder's frame
 constexpr int kPriming = 1024;  // and its priming (the samples before the first source sample)
+
+// The variable that sets the count of instances instead of the processors.
+const char* const kInstancesVariable = "KESTRAVA_AAC_INSTANCES";
+
+// An environment variable set for the scope (the children started meanwhile inherit it).
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value) : name_(name) {
+        if (::setenv(name, value.c_str(), 1) != 0)
+            throw std::runtime_error("setenv");
+    }
+    ~ScopedVariable() { ::unsetenv(name_); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+};
 
 // favc says how many instances it encodes on only with this set (by the fixture, for these tests'
 // runs only: the other tests of the program read favc's output line by line).
@@ -461,6 +480,45 @@ TEST_F(EncoderParallelAac, LengthSamplesAndPrimingAsOneInstanceInEveryContainer)
     }
 }
 
+// How many instances: the processors favc may use, one fewer beside a picture (whose stages keep
+// a processor busy), at most 8 and at least 1; the variable sets the count instead, where it holds
+// a count from 1 to 8.
+TEST_F(EncoderParallelAac, InstancesAreTheProcessorsLessOneBesideAPicture) {
+    const int all = std::min(processors_, kestrava::encoder::kMaxAudioInstances);
+    const int besidePicture = std::clamp(processors_ - 1, 1, kestrava::encoder::kMaxAudioInstances);
+    const struct {
+        const char* name;
+        int type;           // 0: MP4 with its picture, 3: M4A
+        int processors;     // 0: all
+        const char* variable;
+        int expected;
+    } cases[] = {
+        {"M4A on every processor", 3, 0, nullptr, all},
+        {"M4A on one processor", 3, 1, nullptr, 1},
+        {"MP4 on every processor", 0, 0, nullptr, besidePicture},
+        {"MP4 with the variable at 3", 0, 0, "3", 3},
+        {"M4A with the variable at 1", 3, 0, "1", 1},
+        {"the variable at 0 is not a count", 3, 0, "0", all},
+        {"the variable at 9 is beyond the most", 3, 0, "9", all},
+        {"the variable at 2x is not a number", 3, 0, "2x", all},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        Fragments f = FragmentsForType(c.type);
+        f.segment = " -ss 00:00:00 -t 1";
+        ScopedProcessors limit(c.processors);
+        std::optional<ScopedVariable> variable;
+        if (c.variable)
+            variable.emplace(kInstancesVariable, c.variable);
+        const std::string out = dir / (c.type == 0 ? "out.mp4" : "out.m4a");
+        const RunResult r = RunCommandLine(BuildCommandLine(kFavc, Fixture("clip.avi"), f, out));
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find("audio encoder instances: " + std::to_string(c.expected) + "\n"), std::string::npos)
+            << r.output;
+    }
+}
+
 // The same source on as many processors gives the same stream every time: each instance codes the
 // same chunks after the same chunks, whichever of them gets ahead of the others.
 TEST_F(EncoderParallelAac, TheSameSourceGivesTheSameAudioFromRunToRun) {
@@ -551,18 +609,19 @@ TEST_F(EncoderParallelAac, StopMidRunLeavesContinuousAudio) {
     EXPECT_NEAR(double(d.length()) / d.rate, m.audio.duration, 0.001);
 }
 
-// SIGTERM in the middle of a video job, on one instance and on several: the stopped file's audio
-// ends where its video ends, not further on (chunks encoded ahead of the picture are not
-// written), and it is continuous up to there.
+// SIGTERM in the middle of a video job, on one instance and on several (chosen through the
+// variable: beside a picture favc takes one instance fewer than its processors): the stopped
+// file's audio ends where its video ends, not further on (chunks encoded ahead of the picture are
+// not written), and it is continuous up to there.
 TEST_F(EncoderParallelAac, StoppedVideoJobsAudioEndsWithItsPicture) {
-    for (const int processors : {1, processors_}) {
-        SCOPED_TRACE(std::to_string(processors) + " processor(s)");
+    for (const int instances : {1, 2}) {
+        SCOPED_TRACE(std::to_string(instances) + " instance(s)");
         TempDir dir;
         Fragments f = FragmentsForType(kMp4);
         f.videoSize = " -s 640x480";  // a picture slow enough that the audio could get ahead of it
         f.frameRate = " -r 30";
         const std::string out = dir / "out.mp4";
-        ScopedProcessors limit(processors);
+        ScopedVariable count(kInstancesVariable, std::to_string(instances));
         bool signalled = false;
         const RunResult r =
             RunCommandLine(BuildCommandLine(kFavc, Fixture("long.avi"), f, out), [&](pid_t pid, const std::string& soFar) {
@@ -574,9 +633,8 @@ TEST_F(EncoderParallelAac, StoppedVideoJobsAudioEndsWithItsPicture) {
             });
         ASSERT_TRUE(signalled) << r.output;
         EXPECT_EQ(r.exitCode, 255) << r.output;
-        EXPECT_NE(r.output.find("audio encoder instances: " +
-                                std::to_string(std::min(processors, kestrava::encoder::kMaxAudioInstances))),
-                  std::string::npos);
+        EXPECT_NE(r.output.find("audio encoder instances: " + std::to_string(instances) + "\n"), std::string::npos)
+            << r.output;
         const MediaFacts m = Probe(out);
         ASSERT_TRUE(m.readable) << r.output;
         EXPECT_LT(m.video.duration, 29.0);
