@@ -53,9 +53,11 @@ namespace kestrava::encoder {
 // rest of the run (decoding, filtering, the muxer) is one thread each.
 inline constexpr int kMaxAudioInstances = 8;
 
-// Encoder frames before a chunk that its instance encodes and drops. Measured on the tone sweep,
-// noise bursts and click train of EncoderParallelAac_test (stereo, 44.1 kHz, 128 kb/s), as the
-// error in the two frames around a seam over the one instance's there:
+// Encoder frames before a chunk that its instance encodes and drops. Measured with a fresh
+// encoder for every chunk on the tone sweep, noise bursts and click train of
+// EncoderParallelAac_test (stereo, 44.1 kHz, 128 kb/s), as the error in the two frames around a
+// seam over the one instance's there (with encoders kept from chunk to chunk, 12 frames pass the
+// test's seam bound, and no lead-in at all exceeds it by about 20 dB):
 //   lead-in  0 frames: +15.5 to +18.9 dB on the sweep (a click: the encoder's first frame)
 //   lead-in  2 / 4 / 8: up to +5.1 / +5.8 / +3.7 dB on the sweep, +1.5 / +0.2 / +0.5 dB elsewhere
 //   lead-in 12: +0.3 to +1.0 dB on the sweep, +1.1 dB at most elsewhere
