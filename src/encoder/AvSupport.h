@@ -3,6 +3,7 @@
 // Error reporting and ownership for libav objects: every libav call goes through Check (or an
 // explicit test), and every object is held by a unique_ptr so that each path frees it.
 
+#include "encoder/AvHandles.h"
 #include "encoder/FfmpegCompat.h"
 
 #include <memory>
@@ -38,35 +39,6 @@ T* CheckAlloc(T* pointer, const std::string& what) {
         throw EncoderError(what + ": out of memory");
     return pointer;
 }
-
-struct FrameDeleter {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketDeleter {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct CodecContextDeleter {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FilterGraphDeleter {
-    void operator()(AVFilterGraph* g) const { avfilter_graph_free(&g); }
-};
-struct InputFormatDeleter {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct FilterInOutDeleter {
-    void operator()(AVFilterInOut* io) const { avfilter_inout_free(&io); }
-};
-struct DictionaryDeleter {
-    void operator()(AVDictionary* d) const { av_dict_free(&d); }
-};
-
-using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
-using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
-using FilterGraphPtr = std::unique_ptr<AVFilterGraph, FilterGraphDeleter>;
-using InputFormatPtr = std::unique_ptr<AVFormatContext, InputFormatDeleter>;
-using FilterInOutPtr = std::unique_ptr<AVFilterInOut, FilterInOutDeleter>;
 
 FramePtr MakeFrame();
 PacketPtr MakePacket();

@@ -13,13 +13,8 @@ extern "C" {
 
 namespace {
 
-struct DictionaryFreer {
-    void operator()(AVDictionary* dictionary) const { av_dict_free(&dictionary); }
-};
-
-struct PacketFreer {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
+using kestrava::encoder::DictionaryDeleter;
+using kestrava::encoder::PacketPtr;
 
 int DeadlinePassed(void* opaque) {
     return std::chrono::steady_clock::now() >= static_cast<const AvDeadline*>(opaque)->at ? 1 : 0;
@@ -41,7 +36,7 @@ AvInput OpenLocalInput(const std::string& name, AvDeadline* deadline) {
         av_dict_free(&raw);
         return nullptr;
     }
-    std::unique_ptr<AVDictionary, DictionaryFreer> options(raw);
+    std::unique_ptr<AVDictionary, DictionaryDeleter> options(raw);
     AVFormatContext* context = avformat_alloc_context();
     if (context == nullptr) {
         return nullptr;
@@ -69,7 +64,7 @@ AvPacketSpan ReadPacketSpan(AVFormatContext& input) {
     AvPacketSpan span;
     span.first.assign(input.nb_streams, AV_NOPTS_VALUE);
     span.end.assign(input.nb_streams, AV_NOPTS_VALUE);
-    const std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+    const PacketPtr packet(av_packet_alloc());
     if (!packet) return span;
     int result = 0;
     while ((result = av_read_frame(&input, packet.get())) >= 0) {

@@ -4,16 +4,15 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "encoder/AvHandles.h"
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-struct AvInputCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-using AvInput = std::unique_ptr<AVFormatContext, AvInputCloser>;
+using AvInput = kestrava::encoder::InputFormatPtr;
 
 // The moment libavformat is to give up on an input; it asks between reads through the input's
 // interrupt callback, so the moment may be moved while the input is read.

@@ -10,9 +10,14 @@ extern "C" {
 #include <memory>
 #include <vector>
 
+#include "encoder/AvHandles.h"
 #include "platform/AvLocalInput.h"
 
 namespace {
+
+using kestrava::encoder::CodecContextPtr;
+using kestrava::encoder::FramePtr;
+using kestrava::encoder::PacketPtr;
 
 // How much of a file's end is read to find where its data ends, and decoded.
 constexpr double kTailSeconds = 3;
@@ -75,16 +80,6 @@ double MeasuredEnd(AVFormatContext& input, double told) {
     return seconds;
 }
 
-struct CodecFreer {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-
 // Decodes the packets of the picture and sound streams of an input, one decoder each, and
 // counts what did not decode.
 class StreamDecoders {
@@ -96,7 +91,7 @@ public:
             if (!IsPicture(stream) && !IsSound(stream)) continue;
             const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
             if (codec == nullptr) continue;  // nothing here can tell whether it decodes
-            std::unique_ptr<AVCodecContext, CodecFreer> context(avcodec_alloc_context3(codec));
+            CodecContextPtr context(avcodec_alloc_context3(codec));
             if (!context || avcodec_parameters_to_context(context.get(), stream.codecpar) < 0) continue;
             context->thread_count = 1;
             context->pkt_timebase = stream.time_base;
@@ -154,7 +149,7 @@ public:
 
 private:
     struct Decoder {
-        std::unique_ptr<AVCodecContext, CodecFreer> context;
+        CodecContextPtr context;
         int packets = 0, frames = 0, errors = 0;
         std::int64_t failedAt = AV_NOPTS_VALUE, firstStamp = AV_NOPTS_VALUE, lastStamp = AV_NOPTS_VALUE;
     };
@@ -179,13 +174,13 @@ private:
     }
 
     std::vector<Decoder> decoders_;
-    std::unique_ptr<AVFrame, FrameFreer> frame_;
+    FramePtr frame_;
 };
 
 // Decodes packets from where the input stands until every decoded stream has passed `seconds`
 // from where its stretch began (`toEnd`: to the end of the input).
 void DecodeStretch(AVFormatContext& input, StreamDecoders& decoders, double seconds, bool toEnd) {
-    const std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+    const PacketPtr packet(av_packet_alloc());
     if (!packet) return;
     std::vector<std::int64_t> first(input.nb_streams, AV_NOPTS_VALUE);
     std::vector<bool> done(input.nb_streams, false);
