@@ -6,6 +6,7 @@
 
 #include "cli/BatchChoices.h"
 #include "profiles/ProfileFiles.h"
+#include "text/SplitText.h"
 
 #ifndef KESTRAVA_FILE_VERSION
 #define KESTRAVA_FILE_VERSION "0"
@@ -13,11 +14,6 @@
 
 namespace {
 
-std::string OneOf(const std::vector<std::string>& values) {
-    std::string text;
-    for (const std::string& value : values) text += (text.empty() ? "" : " | ") + value;
-    return text;
-}
 
 std::string ProfileHelp(const std::string& programFolder) {
     const std::vector<std::string> names = TProfileFiles(programFolder).ReadProfileNames(kProfileFile);
@@ -53,14 +49,14 @@ TParsedArguments ParseBatchArguments(int argc, const char* const* argv,
     app.add_option("sources", a.Sources, "Media files and folders to convert (a folder: its files of the types the window opens)");
     app.add_flag("-r,--recursive", a.Recursive, "Search the folders' sub-folders too");
     app.add_option("--list", a.ListFile, "A file naming one source a line; - reads standard input")->type_name("FILE");
-    app.add_option("-t,--type", a.Type, "Output type: " + OneOf(OutputTypeNames()) + " (default mp4)")
+    app.add_option("-t,--type", a.Type, "Output type: " + JoinText(OutputTypeNames(), " | ") + " (default mp4)")
         ->type_name("TYPE");
     app.add_option("-q,--quality", a.Quality,
-                   "Quality preset: " + OneOf(QualityNames()) + " (any letter case; default normal)")
+                   "Quality preset: " + JoinText(QualityNames(), " | ") + " (any letter case; default normal)")
         ->type_name("LEVEL");
     app.add_option("-p,--profile", a.Profile, ProfileHelp(programFolder))->type_name("NAME");
     for (const TDialogOption& option : DialogOptions()) {
-        std::string help = "One of: " + OneOf(OfferedValues(option)) + " (default: the preset's)";
+        std::string help = "One of: " + JoinText(OfferedValues(option), " | ") + " (default: the preset's)";
         if (option.HeldByProfile) help += "; not with --profile";
         app.add_option(option.Name, a.*option.Value, help)->type_name("VALUE");
     }

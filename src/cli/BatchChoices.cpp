@@ -3,15 +3,10 @@
 #include "cli/BatchUsageError.h"
 #include "profiles/OptionTables.h"
 #include "text/AsciiCase.h"
+#include "text/SplitText.h"
 #include "text/TrimBlanks.h"
 
 namespace {
-
-std::string Listed(const std::vector<std::string>& values) {
-    std::string text;
-    for (const std::string& value : values) text += (text.empty() ? "" : ", ") + value;
-    return text;
-}
 
 std::string FirstWord(const std::string& text) {
     const size_t blank = text.find_first_of(" ,");
@@ -37,7 +32,7 @@ int Choose(const std::string& option, const std::vector<std::string>& values,
     const int index = FindValue(values, wanted);
     if (index < 0)
         throw BatchUsageError(option + ": '" + wanted + "' is not offered; the values are: " +
-                              Listed(values));
+                              JoinText(values, ", "));
     return index;
 }
 

@@ -12,3 +12,9 @@ std::vector<std::string> SplitText(const std::string& text, char separator) {
     if (start < text.size()) pieces.push_back(text.substr(start));
     return pieces;
 }
+
+std::string JoinText(const std::vector<std::string>& pieces, const std::string& separator) {
+    std::string text;
+    for (size_t i = 0; i < pieces.size(); ++i) text += (i == 0 ? "" : separator) + pieces[i];
+    return text;
+}

@@ -5,6 +5,7 @@
 #include "text/EncoderStatusLine.h"
 #include "text/FileExtension.h"
 #include "text/NumberText.h"
+#include "text/SplitText.h"
 #include "text/TrimBlanks.h"
 
 namespace {
@@ -33,6 +34,14 @@ TEST(TextTrimBlanks, TheSpaceAndEveryControlCodeBelowItAreBlank) {
     EXPECT_EQ(TrimBlanks("\x01\t\r\n -acodec aac \x1f\x7f"), "-acodec aac \x1f\x7f");
     EXPECT_EQ(TrimBlanks(" \v\f "), "");
     EXPECT_EQ(TrimBlanks("é "), "é");
+}
+
+TEST(TextJoin, SeparatorsOnlyBetweenPiecesEmptyOnesIncluded) {
+    EXPECT_EQ(JoinText({}, ", "), "");
+    EXPECT_EQ(JoinText({"mp4"}, " | "), "mp4");
+    EXPECT_EQ(JoinText({"mp4", "mov", "aac"}, " | "), "mp4 | mov | aac");
+    EXPECT_EQ(JoinText({"", "a", ""}, ","), ",a,");
+    EXPECT_EQ(JoinText(SplitText("a,,b", ','), ","), "a,,b");
 }
 
 TEST(TextNumbers, StrictIntegersAndTheLenientReader) {
