@@ -189,40 +189,40 @@ Signal PackagedMusic(int rate, int channels, size_t length) {
     return s;
 }
 
+// A WAV file of interleaved samples: `data` after the RIFF header for their format.
+constexpr uint16_t kPcm = 1, kFloat = 3;
+void WriteWavFile(const std::string& path, const std::string& data, uint16_t channels, int rate, uint16_t format,
+                  uint16_t bits) {
+    const auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    const auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+    const uint16_t block = uint16_t(channels * bits / 8);
+    std::ofstream(path, std::ios::binary) << "RIFF" + u32(uint32_t(36 + data.size())) + "WAVEfmt " + u32(16) +
+                                                 u16(format) + u16(channels) + u32(uint32_t(rate)) +
+                                                 u32(uint32_t(rate) * block) + u16(block) + u16(bits) + "data" +
+                                                 u32(uint32_t(data.size())) + data;
+}
+
 // The signal as 16-bit PCM (what favc reads), and back as the samples the encoder was given.
 void WriteWav(const std::string& path, Signal& signal, int rate) {
-    const uint16_t channels = uint16_t(signal.size());
-    const uint32_t frames = uint32_t(signal[0].size());
     std::string data;
-    data.reserve(size_t(frames) * channels * 2);
-    for (uint32_t i = 0; i < frames; ++i)
+    data.reserve(signal[0].size() * signal.size() * 2);
+    for (size_t i = 0; i < signal[0].size(); ++i)
         for (auto& channel : signal) {
             const int v = std::clamp(int(std::lround(channel[i] * 32767.0)), -32768, 32767);
             channel[i] = float(v / 32768.0);
             data.push_back(char(v & 0xff));
             data.push_back(char((v >> 8) & 0xff));
         }
-    const auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-    const auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
-    std::string wav = "RIFF" + u32(uint32_t(36 + data.size())) + "WAVEfmt " + u32(16) + u16(1) + u16(channels) +
-                      u32(uint32_t(rate)) + u32(uint32_t(rate) * channels * 2) + u16(uint16_t(channels * 2)) + u16(16) +
-                      "data" + u32(uint32_t(data.size())) + data;
-    std::ofstream(path, std::ios::binary) << wav;
+    WriteWavFile(path, data, uint16_t(signal.size()), rate, kPcm, 16);
 }
 
 // The signal as 32-bit float PCM, as it is (NaN included).
 void WriteFloatWav(const std::string& path, const Signal& signal, int rate) {
-    const uint16_t channels = uint16_t(signal.size());
     std::string data;
     for (size_t i = 0; i < signal[0].size(); ++i)
         for (const auto& channel : signal)
             data.append(reinterpret_cast<const char*>(&channel[i]), 4);
-    const auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-    const auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
-    std::string wav = "RIFF" + u32(uint32_t(36 + data.size())) + "WAVEfmt " + u32(16) + u16(3) + u16(channels) +
-                      u32(uint32_t(rate)) + u32(uint32_t(rate) * channels * 4) + u16(uint16_t(channels * 4)) + u16(32) +
-                      "data" + u32(uint32_t(data.size())) + data;
-    std::ofstream(path, std::ios::binary) << wav;
+    WriteWavFile(path, data, uint16_t(signal.size()), rate, kFloat, 32);
 }
 
 // ---- Decoding every sample the stream holds, priming included.
