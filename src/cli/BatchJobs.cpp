@@ -1,15 +1,10 @@
 #include "cli/BatchJobs.h"
 
-#include <sched.h>
-
 #include <algorithm>
 
-int UsableProcessors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    return std::max(1, CPU_COUNT(&set));
-}
+#include "encoder/ProcessorAffinity.h"
+
+int UsableProcessors() { return kestrava::encoder::ProcessorsAvailable(); }
 
 int EncoderThreads([[maybe_unused]] int outputType) {
     // favc encodes with one thread of its own for every output type of the window but AAC: the
