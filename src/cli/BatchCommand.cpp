@@ -25,9 +25,7 @@
 #include "cli/ShellQuote.h"
 #include "cli/SlurmBatch.h"
 #include "cli/slurm/SlurmClient.h"
-#include "cli/SourceRows.h"
 #include "conversion/CommonLib.h"
-#include "conversion/CustomProc.h"
 #include "conversion/RowVerdict.h"
 #include "media/TimeCode.h"
 #include "platform/AvMediaExaminer.h"
@@ -67,34 +65,6 @@ public:
 private:
     struct sigaction oldInt_ {};
     struct sigaction oldTerm_ {};
-};
-
-class MemoryCheck : public ICheckBox {
-public:
-    bool Checked() const override { return checked_; }
-    void SetChecked(bool checked) override { checked_ = checked; }
-
-private:
-    bool checked_ = false;
-};
-
-class MemoryText : public ITextBox {
-public:
-    std::string Text() const override { return text_; }
-    void SetText(const std::string& text) override { text_ = text; }
-
-private:
-    std::string text_;
-};
-
-// The eleven selectors of the window, in memory.
-struct Selectors {
-    MemorySelector outputType, quality, videoSize, videoBitrate, frameRate, aspect, audioBitrate,
-        sampleRate, volume, channels, customProfile;
-    TSelectors Refs() {
-        return TSelectors{outputType, quality,      videoSize,  videoBitrate, frameRate, aspect,
-                          audioBitrate, sampleRate, volume,     channels,     customProfile};
-    }
 };
 
 void Complain(const std::string& text) {
@@ -192,8 +162,8 @@ void Follow(IBatchRun& batch, TBatchEventsFan& fan, RealTimeLoop& loop, const TB
 
 // The batch as one Slurm job array: every row built first, its working files beside the
 // outputs, the array submitted and followed until its last task has ended and been checked.
-int ConvertOnSlurm(const TBatchArguments& args, const std::string& appPath, TCustomProc& proc,
-                   const std::string& outputFolder, TBatchFileSystem& files, IFileSystem& real,
+int ConvertOnSlurm(const TBatchArguments& args, const std::string& appPath, TBatchRows& rows,
+                   TBatchFileSystem& files, IFileSystem& real,
                    const std::vector<TRefusedSource>& refused,
                    std::chrono::steady_clock::time_point started) {
     SlurmArraySpec spec;
@@ -202,13 +172,13 @@ int ConvertOnSlurm(const TBatchArguments& args, const std::string& appPath, TCus
     spec.ExtraArguments = args.SlurmArguments;
     spec.ProgramFolder = AbsoluteFolder(appPath);
     spec.TaskProgram = kBatchProgramName;
-    spec.WorkFolder = SlurmWorkFolderIn(outputFolder);
+    spec.WorkFolder = SlurmWorkFolderIn(rows.Settings.OutputFolder);
 
     auto loop = std::make_shared<RealTimeLoop>();
     CommandSlurmClient client;
     AvMediaExaminer examiner;
     TBatchEventsFan fan;
-    TSlurmBatch batch(proc, files, real, client, *loop, &examiner, spec, fan);
+    TSlurmBatch batch(rows, files, real, client, *loop, &examiner, spec, fan);
     std::string script;
     try {
         script = batch.Prepare();
@@ -251,23 +221,16 @@ int Convert(const TBatchArguments& args, const std::string& appPath, const std::
     TBatchFileSystem files(real, args.DryRun);
     TAppFunc appFunc(appPath, files);
     TCommonLib lib(appPath, naming, files, appFunc);
-    TProfileFiles profiles(appPath, real, naming.Separator);
-    Selectors selectors;
-    TSourceRows rows;
-    MemoryText outputFolder;
-    outputFolder.SetText(homeFolder + kDefaultOutputFolderName);
-    TCustomProc proc(selectors.Refs(), profiles, lib, rows, outputFolder);
-    proc.FillAllSelectors([&] {
-        MemoryCheck showFolder, shutdown;
-        TUserSettings(appPath, real).LoadUserSettings(showFolder, shutdown, outputFolder);
-    });
-    int outputType = 0;
+    TBatchRows rows{{}, {}, lib};
     try {
-        outputType = ApplyChoices(proc, args);
+        rows.Settings = ChooseSettings(args, TProfileFiles(appPath, real, naming.Separator));
     } catch (const ConvertError& error) {
         throw BatchUsageError(std::string("--profile: the stored profile is damaged: ") + error.what());
     }
-    if (!args.OutputFolder.empty()) outputFolder.SetText(AbsoluteFolder(args.OutputFolder));
+    rows.Settings.OutputFolder =
+        args.OutputFolder.empty()
+            ? TUserSettings(appPath, real).ReadOutputFolder(homeFolder + kDefaultOutputFolderName)
+            : AbsoluteFolder(args.OutputFolder);
 
     const std::string start = TimeOption("--start", args.Start);
     const std::string end = TimeOption("--end", args.End);
@@ -277,27 +240,29 @@ int Convert(const TBatchArguments& args, const std::string& appPath, const std::
         ReadTimeCode(end, to);
         if (to <= from) throw BatchUsageError("--end must come after --start");
     }
+    rows.Settings.SegmentStart = start;
+    rows.Settings.SegmentEnd = end;
     if (args.Sources.empty() && args.ListFile.empty())
         throw BatchUsageError("no sources given (files, folders or --list FILE); see --help");
     ProbeReport(args.Report);
     // Made in a dry run too, so that its command lines can be run as they are.
     try {
-        real.CreateDirectories(outputFolder.Text());
+        real.CreateDirectories(rows.Settings.OutputFolder);
     } catch (const FileError&) {
-        throw BatchUsageError("the output folder " + outputFolder.Text() + " cannot be made");
+        throw BatchUsageError("the output folder " + rows.Settings.OutputFolder + " cannot be made");
     }
 
     TSourceScan scan = ScanSources(args, std::cin);
     AvMediaProbe probe;
-    ListSources(scan, rows, probe, real, start, end);
+    rows.Sources = ListSources(scan, probe, real, start);
     for (const TRefusedSource& refused : scan.Refused) Complain(refused.Path + ": " + refused.Reason);
 
-    if (args.Slurm) return ConvertOnSlurm(args, appPath, proc, outputFolder.Text(), files, real, scan.Refused, started);
+    if (args.Slurm) return ConvertOnSlurm(args, appPath, rows, files, real, scan.Refused, started);
 
     if (args.DryRun) {
         const EncoderPrograms programs{appPath, {naming.FavcName, naming.RavcName}};
-        for (int row = 0; row < rows.RowCount(); ++row) {
-            const TConversionRow built = proc.BuildRow(rows.Cell(row, colFileName));
+        for (std::size_t index = 0; index < rows.Sources.size(); ++index) {
+            const TConversionRow built = rows.Build(index);
             if (!built.OutputFile.empty()) files.Reserve(built.OutputFile);
             const std::vector<std::string> argv = ResolveEncoderArguments(built.CommandLine, programs);
             if (argv.empty()) {
@@ -307,14 +272,14 @@ int Convert(const TBatchArguments& args, const std::string& appPath, const std::
             }
             if (built.UsesScript)
                 Complain(built.Source + ": its encoder reads the source's name from " + appPath +
-                         TCustomProc::kScriptName + ", which a dry run does not write");
+                         kScriptName + ", which a dry run does not write");
             std::printf("%s\n", ShellCommand(argv).c_str());
         }
         std::fflush(stdout);
         return scan.Refused.empty() ? kExitDone : kExitSomeFailed;
     }
 
-    const int jobs = args.Jobs > 0 ? args.Jobs : DefaultJobs(outputType);
+    const int jobs = args.Jobs > 0 ? args.Jobs : DefaultJobs(OutputTypeIndex(rows.Settings.OutputType));
     auto loop = std::make_shared<RealTimeLoop>();
     // A short pause after each piece of an encoder's output, so that a row's end is seen soon
     // after its encoder's; the displays keep to their own pace.
@@ -324,7 +289,7 @@ int Convert(const TBatchArguments& args, const std::string& appPath, const std::
     TLocalRowBackend backend(encoders, appPath, naming);
     AvMediaExaminer examiner;
     TBatchEventsFan fan;
-    THeadlessBatch batch(proc, files, real, backend, *loop, &examiner, jobs, fan);
+    THeadlessBatch batch(rows, files, real, backend, *loop, &examiner, jobs, fan);
     Follow(batch, fan, *loop, args, scan.Refused);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

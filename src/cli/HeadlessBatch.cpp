@@ -7,8 +7,8 @@
 #include "text/EncoderStatusLine.h"
 #include "conversion/OutputCheck.h"
 #include "conversion/RowVerdict.h"
-#include "media/TimeCode.h"
 #include "storage/Errors.h"
+#include "storage/NumberReading.h"
 
 namespace {
 
@@ -20,32 +20,27 @@ double SecondsSince(Clock::time_point start) {
 
 }  // namespace
 
-std::vector<TRowResult> ListedRows(TCustomProc& proc) {
+std::vector<TRowResult> ListedRows(const TBatchRows& batch) {
     std::vector<TRowResult> rows;
-    ISourceList& list = proc.SourceList();
-    for (int row = 0; row < list.RowCount(); ++row) {
-        if (list.Cell(row, colCheckStatus) != kChecked) continue;
+    for (const TConversionSource& source : batch.Sources) {
         TRowResult result;
         result.Number = static_cast<int>(rows.size()) + 1;
-        result.Row.Source = list.Cell(row, colFileName);
-        // The segment as the row asks for it, until the build tells it exactly.
-        std::int64_t start = 0, end = 0;
+        result.Row.Source = source.Path;
         try {
-            if (ReadTimeCode(list.Cell(row, colStartTime), start) &&
-                ReadTimeCode(list.Cell(row, colEndTime), end))
-                result.Row.LengthSeconds = static_cast<double>(std::max<std::int64_t>(0, end - start));
+            result.Row.LengthSeconds = RowLength(batch.Settings, source);
         } catch (const ConvertError&) {
+            // A segment that is no time code: the row's build fails with the reason.
         }
         rows.push_back(std::move(result));
     }
     return rows;
 }
 
-bool BuildListedRow(TCustomProc& proc, TBatchFileSystem& names, TRowResult& result) {
+bool BuildListedRow(TBatchRows& batch, TBatchFileSystem& names, TRowResult& result) {
     try {
-        result.Row = proc.BuildRow(result.Row.Source);
+        result.Row = batch.Build(static_cast<std::size_t>(result.Number - 1));
         if (!result.Row.OutputFile.empty()) names.Reserve(result.Row.OutputFile);
-        LogRowCommand(proc.Lib().AppFunc(), result.Row);
+        LogRowCommand(batch.Lib.AppFunc(), result.Row);
         return true;
     } catch (const std::exception& error) {
         result.Reason = error.what();
@@ -84,11 +79,11 @@ void JudgeRow(TRowResult& result, const IFileSystem& files, IMediaExaminer* exam
     result.State = result.Reason.empty() ? TRowState::Converted : TRowState::Failed;
 }
 
-THeadlessBatch::THeadlessBatch(TCustomProc& proc, TBatchFileSystem& names,
+THeadlessBatch::THeadlessBatch(TBatchRows& batch, TBatchFileSystem& names,
                                const IFileSystem& files, IRowBackend& backend,
                                IScheduler& scheduler, IMediaExaminer* examiner, int jobs,
                                IBatchEvents& events)
-    : proc_(proc),
+    : batch_(batch),
       names_(names),
       files_(files),
       backend_(backend),
@@ -96,7 +91,7 @@ THeadlessBatch::THeadlessBatch(TCustomProc& proc, TBatchFileSystem& names,
       examiner_(examiner),
       jobs_(std::max(1, jobs)),
       events_(events) {
-    rows_ = ListedRows(proc_);
+    rows_ = ListedRows(batch_);
 }
 
 // A run still going when the batch goes is waited for: nothing it reports to has gone yet.
@@ -127,7 +122,7 @@ void THeadlessBatch::StartRow(int index) {
     TRowResult& result = rows_[index];
     result.StartedAt = Clock::now();
     result.State = TRowState::Running;
-    if (!BuildListedRow(proc_, names_, result)) {
+    if (!BuildListedRow(batch_, names_, result)) {
         events_.RowStarted(result);
         events_.RowEnded(result);
         return;
@@ -177,7 +172,7 @@ void THeadlessBatch::EndRow(Slot& slot) {
 }
 
 void THeadlessBatch::Conclude(TRowResult& result) {
-    JudgeRow(result, files_, examiner_, proc_.Lib().AppFunc());
+    JudgeRow(result, files_, examiner_, batch_.Lib.AppFunc());
     result.Seconds = SecondsSince(result.StartedAt);
     events_.RowEnded(result);
 }

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "cli/BatchFileSystem.h"
+#include "cli/BatchRows.h"
 #include "cli/RowBackend.h"
 #include "conversion/ConversionRow.h"
-#include "conversion/CustomProc.h"
 #include "conversion/EncoderRunner.h"
 #include "conversion/Scheduler.h"
 
@@ -69,14 +69,14 @@ public:
     double DoneSeconds() const;
 };
 
-// The checked rows of `proc`'s list, waiting, each with its source and its segment's length as
-// the row asks for it (the build tells it exactly).
-std::vector<TRowResult> ListedRows(TCustomProc& proc);
+// The rows of `batch`'s sources, waiting, each with its source and its segment's length as its
+// build will ask for it.
+std::vector<TRowResult> ListedRows(const TBatchRows& batch);
 
-// Builds the row with the window's builder, lists its output name as taken (so that rows built
-// later get names of their own) and logs its command line. False, with the row failed and its
-// reason set, when the build threw.
-bool BuildListedRow(TCustomProc& proc, TBatchFileSystem& names, TRowResult& result);
+// Builds the row (its Number-th source) with the window's builder, lists its output name as
+// taken (so that rows built later get names of their own) and logs its command line. False,
+// with the row failed and its reason set, when the build threw.
+bool BuildListedRow(TBatchRows& batch, TBatchFileSystem& names, TRowResult& result);
 
 // Takes the newest piece of a row's encoder output: its last line becomes the row's last message
 // and the time in it the row's encoded seconds. True when the encoded seconds were read.
@@ -87,17 +87,16 @@ bool TakeEncoderOutput(TRowResult& result, const std::string& text);
 void JudgeRow(TRowResult& result, const IFileSystem& files, IMediaExaminer* examiner,
               const TAppFunc& log);
 
-// The window's batch without the window: every checked row of `proc`'s list, built with the
-// window's builder (command line, unique name, log lines), run on `backend` with up to `jobs`
-// at once, each started as soon as a slot is free, and judged as the window judges it (exit
-// code, output file, output check). An interrupt stops it as the window's Stop does: no row
-// starts any more and the running encoders are asked to finish their files; a second one ends
-// them at once.
+// The window's batch without the window: every row of `batch`, built with the window's builder
+// (command line, unique name, log lines), run on `backend` with up to `jobs` at once, each
+// started as soon as a slot is free, and judged as the window judges it (exit code, output file,
+// output check). An interrupt stops it as the window's Stop does: no row starts any more and the
+// running encoders are asked to finish their files; a second one ends them at once.
 class THeadlessBatch : public IBatchRun {
 public:
     static constexpr int kPollMilliseconds = 50;
 
-    THeadlessBatch(TCustomProc& proc, TBatchFileSystem& names, const IFileSystem& files,
+    THeadlessBatch(TBatchRows& batch, TBatchFileSystem& names, const IFileSystem& files,
                    IRowBackend& backend, IScheduler& scheduler, IMediaExaminer* examiner,
                    int jobs, IBatchEvents& events);
     ~THeadlessBatch();
@@ -125,7 +124,7 @@ private:
     void CheckFinished();
     bool ScriptRowRunning() const;
 
-    TCustomProc& proc_;
+    TBatchRows& batch_;
     TBatchFileSystem& names_;
     const IFileSystem& files_;
     IRowBackend& backend_;

@@ -44,10 +44,10 @@ std::string SlurmWorkFolderIn(const std::string& outputFolder) {
     return folder + ".kestrava-batch-" + stamp + "-" + std::to_string(::getpid());
 }
 
-TSlurmBatch::TSlurmBatch(TCustomProc& proc, TBatchFileSystem& names, const IFileSystem& files,
+TSlurmBatch::TSlurmBatch(TBatchRows& batch, TBatchFileSystem& names, const IFileSystem& files,
                          ISlurmClient& slurm, IScheduler& scheduler, IMediaExaminer* examiner,
                          SlurmArraySpec spec, IBatchEvents& events)
-    : proc_(proc),
+    : batch_(batch),
       names_(names),
       files_(files),
       slurm_(slurm),
@@ -55,7 +55,7 @@ TSlurmBatch::TSlurmBatch(TCustomProc& proc, TBatchFileSystem& names, const IFile
       examiner_(examiner),
       spec_(std::move(spec)),
       events_(events) {
-    rows_ = ListedRows(proc_);
+    rows_ = ListedRows(batch_);
 }
 
 std::string TSlurmBatch::Prepare() {
@@ -74,7 +74,7 @@ std::string TSlurmBatch::Prepare() {
     taskRows_.clear();
     for (std::size_t index = 0; index < rows_.size(); ++index) {
         TRowResult& result = rows_[index];
-        if (!BuildListedRow(proc_, names_, result)) continue;
+        if (!BuildListedRow(batch_, names_, result)) continue;
         if (result.Row.UsesScript) {
             // The RealMedia encoder reads its source's name from the program folder's one
             // script, which every build rewrites: such rows run one at a time, on this machine.
@@ -84,7 +84,7 @@ std::string TSlurmBatch::Prepare() {
             continue;
         }
         if (result.Row.CommandLine.empty()) {
-            JudgeRow(result, files_, examiner_, proc_.Lib().AppFunc());
+            JudgeRow(result, files_, examiner_, batch_.Lib.AppFunc());
             continue;
         }
         result.SlurmTask = static_cast<int>(taskRows_.size());
@@ -174,7 +174,7 @@ void TSlurmBatch::Follow(TRowResult& result, const SlurmTaskRecord& record) {
         events_.RowStarted(result);
         result.State = TRowState::Failed;
         result.Reason = record.SlurmEnding();
-        LogRunFailure(proc_.Lib().AppFunc(), result.Row, result.Reason);
+        LogRunFailure(batch_.Lib.AppFunc(), result.Row, result.Reason);
         events_.RowEnded(result);
         return;
     }
@@ -205,7 +205,7 @@ void TSlurmBatch::EndTask(TRowResult& result, const SlurmTaskRecord& record) {
         } else {
             result.State = TRowState::Failed;
             result.Reason = record.SlurmEnding();
-            LogRunFailure(proc_.Lib().AppFunc(), result.Row, result.Reason);
+            LogRunFailure(batch_.Lib.AppFunc(), result.Row, result.Reason);
         }
         events_.RowEnded(result);
         return;
@@ -222,7 +222,7 @@ void TSlurmBatch::EndTask(TRowResult& result, const SlurmTaskRecord& record) {
         // The task never reached the encoder: its own words name the node and what it missed.
         result.State = TRowState::Failed;
         result.Reason = result.LastMessage;
-        LogRunFailure(proc_.Lib().AppFunc(), result.Row, result.Reason);
+        LogRunFailure(batch_.Lib.AppFunc(), result.Row, result.Reason);
         events_.RowEnded(result);
         return;
     }
@@ -231,7 +231,7 @@ void TSlurmBatch::EndTask(TRowResult& result, const SlurmTaskRecord& record) {
         result.Reason = "the task ended with " + std::to_string(*code) + " on node " + record.Node +
                         " without a word: the node cannot see the batch's working folder " +
                         spec_.WorkFolder;
-        LogRunFailure(proc_.Lib().AppFunc(), result.Row, result.Reason);
+        LogRunFailure(batch_.Lib.AppFunc(), result.Row, result.Reason);
         events_.RowEnded(result);
         return;
     }
@@ -239,7 +239,7 @@ void TSlurmBatch::EndTask(TRowResult& result, const SlurmTaskRecord& record) {
 }
 
 void TSlurmBatch::Conclude(TRowResult& result) {
-    JudgeRow(result, files_, examiner_, proc_.Lib().AppFunc());
+    JudgeRow(result, files_, examiner_, batch_.Lib.AppFunc());
     events_.RowEnded(result);
 }
 

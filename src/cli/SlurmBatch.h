@@ -9,7 +9,6 @@
 #include "cli/HeadlessBatch.h"
 #include "cli/slurm/SlurmClient.h"
 #include "cli/slurm/SlurmScript.h"
-#include "conversion/CustomProc.h"
 #include "conversion/Scheduler.h"
 
 class IMediaExaminer;
@@ -30,7 +29,7 @@ public:
     // however many, and the output files of the running tasks read from their ends.
     static constexpr int kPollMilliseconds = 1000;
 
-    TSlurmBatch(TCustomProc& proc, TBatchFileSystem& names, const IFileSystem& files,
+    TSlurmBatch(TBatchRows& batch, TBatchFileSystem& names, const IFileSystem& files,
                 ISlurmClient& slurm, IScheduler& scheduler, IMediaExaminer* examiner,
                 SlurmArraySpec spec, IBatchEvents& events);  // spec.WorkFolder set
 
@@ -56,7 +55,7 @@ private:
     void Conclude(TRowResult& result);
     void CheckFinished();
 
-    TCustomProc& proc_;
+    TBatchRows& batch_;
     TBatchFileSystem& names_;
     const IFileSystem& files_;
     ISlurmClient& slurm_;
