@@ -4,7 +4,7 @@
 #include "EncoderTestSupport.h"
 #include "encoder/AvSupport.h"
 #include "encoder/InputSource.h"
-#include "encoder/SingleFileInput.h"
+#include "av/SingleFileInput.h"
 #include "fakes/PipeOpenWatch.h"
 #include "encoder/OutputFile.h"
 #include "encoder/StopSignal.h"
