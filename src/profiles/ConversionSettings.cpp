@@ -35,23 +35,29 @@ std::vector<std::string> OptionTable(TOptionKind kind) {
     return {};
 }
 
-std::string& TConversionOptions::operator[](TOptionKind kind) {
+namespace {
+
+// The word of `kind` in `options`, for the const and the mutable value alike.
+template <typename Options>
+auto& WordOf(Options& options, TOptionKind kind) {
     switch (kind) {
-        case TOptionKind::VideoSize: return VideoSize;
-        case TOptionKind::VideoBitrate: return VideoBitrate;
-        case TOptionKind::FrameRate: return FrameRate;
-        case TOptionKind::Aspect: return Aspect;
-        case TOptionKind::AudioBitrate: return AudioBitrate;
-        case TOptionKind::SampleRate: return SampleRate;
-        case TOptionKind::Volume: return Volume;
-        case TOptionKind::Channels: return Channels;
+        case TOptionKind::VideoSize: return options.VideoSize;
+        case TOptionKind::VideoBitrate: return options.VideoBitrate;
+        case TOptionKind::FrameRate: return options.FrameRate;
+        case TOptionKind::Aspect: return options.Aspect;
+        case TOptionKind::AudioBitrate: return options.AudioBitrate;
+        case TOptionKind::SampleRate: return options.SampleRate;
+        case TOptionKind::Volume: return options.Volume;
+        case TOptionKind::Channels: return options.Channels;
     }
-    return VideoSize;  // every kind is listed above
+    return options.VideoSize;  // every kind is listed above
 }
 
-const std::string& TConversionOptions::operator[](TOptionKind kind) const {
-    return const_cast<TConversionOptions&>(*this)[kind];
-}
+}  // namespace
+
+std::string& TConversionOptions::operator[](TOptionKind kind) { return WordOf(*this, kind); }
+
+const std::string& TConversionOptions::operator[](TOptionKind kind) const { return WordOf(*this, kind); }
 
 int OutputTypeIndex(const std::string& id) { return IndexOf(OutputTypeIds(), id); }
 

@@ -34,7 +34,6 @@ inline constexpr TOptionKind kProfileFields[] = {
     TOptionKind::VideoSize,    TOptionKind::FrameRate, TOptionKind::VideoBitrate,
     TOptionKind::AudioBitrate, TOptionKind::Channels,  TOptionKind::SampleRate,
 };
-inline constexpr int kProfileFieldCount = 6;
 
 // Whether a preset or a custom profile sets the option.
 bool IsProfileField(TOptionKind kind);
