@@ -53,4 +53,5 @@ void NameOptionControls(TfrmOption& o) {
     for (QPushButton* button : {o.btnAdd, o.btnSave, o.btnDel, o.btnApply, o.btnCancel})
         button->setAccessibleName(button->text());
     o.grpAdvOptions->setAccessibleName(o.grpAdvOptions->title());
+    NameByLabel(*o.lblIfOutputExists, *o.cbbIfOutputExists);
 }

@@ -1,5 +1,7 @@
 #include "app/FrmMainForm.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -38,6 +40,7 @@
 #include "media/AddSourceFiles.h"
 #include "media/PreviewPlayer.h"
 #include "media/SourceListOps.h"
+#include "profiles/ConversionSettings.h"
 #include "storage/AppFunc.h"
 #include "storage/OutputFolderChooser.h"
 #include "storage/UserSettings.h"
@@ -591,12 +594,21 @@ void TFrmMainForm::actCloseWindowExecute() { close(); }
 
 void TFrmMainForm::LoadUserSettings() {
     const TProgramEnvironment& env = program_.Env();
-    TUserSettings(env.AppPath, *env.Fs).LoadUserSettings(*showOutputDirectory_, *shutdown_, *outputFolder_);
+    TUserSettings settings(env.AppPath, *env.Fs);
+    settings.LoadUserSettings(*showOutputDirectory_, *shutdown_, *outputFolder_);
+    // The options dialog's own choice, beside the main window's.
+    const std::vector<std::string> words = IfOutputExistsIds();
+    const auto stored = std::find(words.begin(), words.end(), settings.ReadIfOutputExists());
+    program_.frmOption().IfOutputExists().SetItemIndex(
+        stored == words.end() ? 0 : static_cast<int>(stored - words.begin()));
 }
 
 void TFrmMainForm::SaveUserSettings() {
     const TProgramEnvironment& env = program_.Env();
-    TUserSettings(env.AppPath, *env.Fs).SaveUserSettings(*showOutputDirectory_, *shutdown_, *outputFolder_);
+    TUserSettings settings(env.AppPath, *env.Fs);
+    settings.SaveUserSettings(*showOutputDirectory_, *shutdown_, *outputFolder_);
+    const TIfOutputExists choice = IfOutputExistsAt(program_.frmOption().IfOutputExists().ItemIndex());
+    settings.SaveIfOutputExists(IfOutputExistsIds()[static_cast<std::size_t>(IfOutputExistsIndex(choice))]);
 }
 
 void TFrmMainForm::closeEvent(QCloseEvent* event) {

@@ -14,6 +14,7 @@
 #include "app/DropDownWidth.h"
 #include "app/HandlerGuard.h"
 #include "app/Program.h"
+#include "profiles/ConversionSettings.h"
 #include "profiles/OptionsDialogLogic.h"
 
 namespace {
@@ -94,6 +95,10 @@ TfrmOption::TfrmOption(TProgram& program, QWidget* owner) : QDialog(owner), prog
     btnApply->setDefault(true);
     btnCancel = Button(this, "btnCancel", "Cancel", {384, 216, 73, 25});
 
+    // Beside the buttons, below the options: what a row does when its output's name is taken.
+    lblIfOutputExists = Label(this, "lblIfOutputExists", "If the output exists:", 12, 220);
+    cbbIfOutputExists = List(this, "cbbIfOutputExists", 112, 217, 170);
+
     QComboBox* boxes[9] = {cbbVideoSize,    cbbVideoBitrate,    cbbFramerate,
                            cbbAspectratio,  cbbAudioBitrate,    cbbAudioSample,
                            cbbAudioVolumeGain, cbbAudioChannels, cbbCustomProfile};
@@ -101,6 +106,9 @@ TfrmOption::TfrmOption(TProgram& program, QWidget* owner) : QDialog(owner), prog
         selectors_[i] = std::make_unique<QtSelector>(*boxes[i]);
         FitDropDownToItems(*boxes[i]);
     }
+    ifOutputExists_ = std::make_unique<QtSelector>(*cbbIfOutputExists);
+    ifOutputExists_->SetItems(IfOutputExistsCaptions());
+    ifOutputExists_->SetItemIndex(0);
     NameOptionControls(*this);
 
     auto on = [this](QPushButton* button, void (TfrmOption::*handler)()) {
@@ -135,6 +143,7 @@ void TfrmOption::showEvent(QShowEvent* event) {
 }
 
 void TfrmOption::FormShow() {
+    ifOutputExistsShown_ = ifOutputExists_->ItemIndex();
     if (TOptionsDialogLogic* logic = program_.OptionLogic()) logic->FormShow();
 }
 
@@ -161,6 +170,7 @@ void TfrmOption::btnApplyClick() {
 
 void TfrmOption::btnCancelClick() {
     if (TOptionsDialogLogic* logic = program_.OptionLogic()) logic->btnCancelClick();
+    ifOutputExists_->SetItemIndex(ifOutputExistsShown_);
     hide();
 }
 

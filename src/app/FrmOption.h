@@ -47,6 +47,9 @@ public:
     QComboBox* cbbAudioChannels;
     QPushButton* btnApply;
     QPushButton* btnCancel;
+    // "If the output exists:" (IfOutputExistsCaptions), beside the buttons.
+    QLabel* lblIfOutputExists;
+    QComboBox* cbbIfOutputExists;
 
     // The core's view of the nine selectors.
     QtSelector& VideoSize() { return *selectors_[0]; }
@@ -58,6 +61,7 @@ public:
     QtSelector& AudioVolumeGain() { return *selectors_[6]; }
     QtSelector& AudioChannels() { return *selectors_[7]; }
     QtSelector& CustomProfile() { return *selectors_[8]; }
+    QtSelector& IfOutputExists() { return *ifOutputExists_; }
 
     // Esc: Cancel.
     void reject() override;
@@ -72,4 +76,6 @@ private:
 
     TProgram& program_;
     std::array<std::unique_ptr<QtSelector>, 9> selectors_;
+    std::unique_ptr<QtSelector> ifOutputExists_;
+    int ifOutputExistsShown_ = 0;  // its choice when the dialog was shown, which Cancel restores
 };

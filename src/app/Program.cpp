@@ -107,6 +107,7 @@ void TProgram::InitProgram() {
                                options.CustomProfile()};
     customProc_ = std::make_unique<TCustomProc>(selectors, *profileFiles_, *commonLib_,
                                                 main.dxTreeSourceFileInfo(), main.OutputFolderText());
+    customProc_->SetIfOutputExistsSelector(&options.IfOutputExists());
     optionLogic_ = std::make_unique<TOptionsDialogLogic>(*customProc_, *env_.Boxes);
     convertingProgress_ = std::make_unique<TConvertingProgress>(frmConverting_->View());
     CreateBatch();

@@ -66,6 +66,11 @@ TParsedArguments ParseBatchArguments(int argc, const char* const* argv,
     app.add_option("-o,--out", a.OutputFolder,
                    "Output folder (default: the one the window last saved, else ~/Kestrava Output Folder)")
         ->type_name("DIR");
+    app.add_option("--if-exists", a.IfExists,
+                   "When a file holds an output's name: number (give the output the next free name, "
+                   "clip_1.mp4, ...; the default), skip (do not convert the row) or replace (the new "
+                   "output replaces the old file once it passed its check)")
+        ->type_name("WHAT");
     app.add_option("-j,--jobs", a.Jobs,
                    "Rows converted at once (default: the processors this command may use divided by "
                    "the encoder's own threads for the output type, at least 1)")

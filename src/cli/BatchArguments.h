@@ -17,6 +17,7 @@ struct TBatchArguments {
     std::string VideoSize, FrameRate, VideoBitrate, AudioBitrate, Channels, SampleRate, Aspect, Volume;
     std::string Start, End;            // hh:mm:ss; empty: the whole file
     std::string OutputFolder;
+    std::string IfExists = "number";   // when an output's name is taken: number, skip, replace
     int Jobs = 0;                      // 0: as many as the processors allow
     bool Quiet = false;
     bool Json = false;

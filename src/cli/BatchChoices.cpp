@@ -88,5 +88,8 @@ TConversionSettings ChooseSettings(const TBatchArguments& arguments, const TProf
         const std::string& wanted = arguments.*option.Value;
         if (!wanted.empty()) settings.Options[option.Kind] = Choose(option.Name, OfferedValues(option), wanted);
     }
+    const std::vector<std::string> ifExists = IfOutputExistsIds();
+    settings.IfOutputExists =
+        IfOutputExistsAt(FindValue(ifExists, Choose("--if-exists", ifExists, arguments.IfExists)));
     return settings;
 }

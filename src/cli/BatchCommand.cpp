@@ -98,10 +98,11 @@ void ProbeReport(const std::string& path) {
 int Finish(const TBatchArguments& args, const IBatchRun* batch,
            const std::vector<TRefusedSource>& refused, double seconds) {
     int code = kExitDone;
+    const auto count = [batch](TRowState state) { return batch != nullptr ? batch->Count(state) : 0; };
     if (batch != nullptr && batch->Interrupted()) {
         code = kExitInterrupted;
     } else if (!refused.empty() ||
-               (batch != nullptr && batch->Count(TRowState::Converted) !=
+               (batch != nullptr && count(TRowState::Converted) + count(TRowState::SkippedExists) !=
                                         static_cast<int>(batch->Rows().size()))) {
         code = kExitSomeFailed;
     }
@@ -115,14 +116,15 @@ int Finish(const TBatchArguments& args, const IBatchRun* batch,
     }
     if (!args.Quiet) {
         const nlohmann::json totals = TotalsJson(batch, refused, seconds);
+        std::string more;
+        if (count(TRowState::SkippedExists) > 0)
+            more += ", " + std::to_string(count(TRowState::SkippedExists)) + " skipped (output exists)";
+        if (code == kExitInterrupted)
+            more += ", " + std::to_string(totals["stopped"].get<int>()) + " stopped, " +
+                    std::to_string(count(TRowState::Skipped)) + " not started";
         std::fprintf(stderr, "%d rows: %d converted, %d failed, %d refused%s in %s\n",
                      totals["rows"].get<int>(), totals["converted"].get<int>(),
-                     totals["failed"].get<int>(), totals["refused"].get<int>(),
-                     code == kExitInterrupted
-                         ? (", " + std::to_string(totals["stopped"].get<int>()) + " stopped, " +
-                            std::to_string(totals["skipped"].get<int>()) + " not started")
-                               .c_str()
-                         : "",
+                     totals["failed"].get<int>(), totals["refused"].get<int>(), more.c_str(),
                      DurationText(seconds).c_str());
     }
     return code;
@@ -222,6 +224,8 @@ int Convert(const TBatchArguments& args, const std::string& appPath, const std::
     TAppFunc appFunc(appPath, files);
     TCommonLib lib(appPath, naming, files, appFunc);
     TBatchRows rows{{}, {}, lib};
+    // One batch: each output folder is listed once, and the names taken are kept.
+    lib.OutputNames().Open();
     try {
         rows.Settings = ChooseSettings(args, TProfileFiles(appPath, real, naming.Separator));
     } catch (const ConvertError& error) {
@@ -263,7 +267,10 @@ int Convert(const TBatchArguments& args, const std::string& appPath, const std::
         const EncoderPrograms programs{appPath, {naming.FavcName, naming.RavcName}};
         for (std::size_t index = 0; index < rows.Sources.size(); ++index) {
             const TConversionRow built = rows.Build(index);
-            if (!built.OutputFile.empty()) files.Reserve(built.OutputFile);
+            if (built.Skipped) {
+                Complain(built.Source + ": skipped, its output " + built.OutputFile + " exists");
+                continue;
+            }
             const std::vector<std::string> argv = ResolveEncoderArguments(built.CommandLine, programs);
             if (argv.empty()) {
                 Complain(built.Source + ": no command line could be made");
@@ -289,7 +296,7 @@ int Convert(const TBatchArguments& args, const std::string& appPath, const std::
     TLocalRowBackend backend(encoders, appPath, naming);
     AvMediaExaminer examiner;
     TBatchEventsFan fan;
-    THeadlessBatch batch(rows, files, real, backend, *loop, &examiner, jobs, fan);
+    THeadlessBatch batch(rows, real, backend, *loop, &examiner, jobs, fan);
     Follow(batch, fan, *loop, args, scan.Refused);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

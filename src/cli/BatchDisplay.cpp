@@ -54,6 +54,7 @@ std::string StateName(TRowState state) {
         case TRowState::Failed: return "failed";
         case TRowState::Stopped: return "stopped";
         case TRowState::Skipped: return "skipped";
+        case TRowState::SkippedExists: return "skipped";
     }
     return "unknown";
 }
@@ -88,6 +89,9 @@ std::string RowEndLine(const TRowResult& r, int rowCount) {
             return counter + " done  " + NameOf(r.Row.OutputFile) + "  " + DurationText(r.Seconds);
         case TRowState::Stopped:
             return counter + " stopped  " + NameOf(r.Row.OutputFile) + "  " + DurationText(r.Seconds);
+        case TRowState::SkippedExists:
+            return counter + " skipped " + NameOf(r.Row.Source) + ": its output " +
+                   NameOf(r.Row.OutputFile) + " exists";
         default:
             return counter + " FAILED " + NameOf(r.Row.Source) + ": " + r.Reason;
     }

@@ -1,35 +1,28 @@
 #pragma once
 
-#include <set>
+#include <unordered_set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "storage/FileSystem.h"
 
-// The file system as the batch command's builds see it: the real one, plus the output files of
-// rows already built, listed in their folders before their encoders have written them, so that
-// two rows of the same name running at once still get names of their own (_1, _2). In a dry
-// run nothing is written: the script and the log are left as they are, no folder is made.
+// The file system as the batch command's builds see it: the real one, or in a dry run one
+// that writes nothing (the script and the log are left as they are, no folder is made) and
+// keeps the files a real run would have created (the output names taken) in memory, so that
+// the names it shows are those a real run would take.
 class TBatchFileSystem : public IFileSystem {
 public:
     TBatchFileSystem(IFileSystem& real, bool dryRun) : real_(real), dryRun_(dryRun) {}
 
     bool DryRun() const { return dryRun_; }
 
-    // Lists `path` in its folder from now on.
-    void Reserve(const std::string& path) { reserved_.insert(path); }
-
-    bool FileExists(const std::string& path) const override { return real_.FileExists(path); }
+    bool FileExists(const std::string& path) const override {
+        return (dryRun_ && created_.count(path) != 0) || real_.FileExists(path);
+    }
     bool DirectoryExists(const std::string& path) const override { return real_.DirectoryExists(path); }
     std::vector<Entry> ListFolder(const std::string& folder) const override {
-        std::vector<Entry> entries = real_.ListFolder(folder);
-        for (const std::string& path : reserved_) {
-            const size_t slash = path.rfind('/');
-            if (slash == std::string::npos || path.substr(0, slash + 1) != folder) continue;
-            entries.push_back(Entry{path.substr(slash + 1), false});
-        }
-        return entries;
+        return real_.ListFolder(folder);
     }
     void CreateDirectories(const std::string& path) override {
         if (!dryRun_) real_.CreateDirectories(path);
@@ -46,10 +39,28 @@ public:
     void AppendFile(const std::string& path, const std::string& bytes) override {
         if (!dryRun_) real_.AppendFile(path, bytes);
     }
-    std::int64_t FileSize(const std::string& path) const override { return real_.FileSize(path); }
+    std::int64_t FileSize(const std::string& path) const override {
+        if (dryRun_ && created_.count(path) != 0) return 0;
+        return real_.FileSize(path);
+    }
+    bool CreateNewFile(const std::string& path) override {
+        if (!dryRun_) return real_.CreateNewFile(path);
+        if (real_.FileExists(path) || real_.DirectoryExists(path)) return false;
+        return created_.insert(path).second;
+    }
+    void RenameFile(const std::string& from, const std::string& to) override {
+        if (!dryRun_) real_.RenameFile(from, to);
+    }
+    bool RemoveFile(const std::string& path) override {
+        if (dryRun_) return created_.erase(path) != 0;
+        return real_.RemoveFile(path);
+    }
+    bool SameFile(const std::string& a, const std::string& b) const override {
+        return real_.SameFile(a, b);
+    }
 
 private:
     IFileSystem& real_;
     bool dryRun_;
-    std::set<std::string> reserved_;
+    std::unordered_set<std::string> created_;
 };

@@ -48,7 +48,7 @@ nlohmann::json TotalsJson(const IBatchRun* batch, const std::vector<TRefusedSour
             {"failed", count(TRowState::Failed)},
             {"refused", refused.size()},
             {"stopped", count(TRowState::Stopped)},
-            {"skipped", count(TRowState::Skipped)},
+            {"skipped", count(TRowState::Skipped) + count(TRowState::SkippedExists)},
             {"seconds", Rounded(seconds)}};
 }
 

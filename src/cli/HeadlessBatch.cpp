@@ -6,6 +6,7 @@
 #include "conversion/BatchConversion.h"
 #include "text/EncoderStatusLine.h"
 #include "conversion/OutputCheck.h"
+#include "conversion/RowOutput.h"
 #include "conversion/RowVerdict.h"
 #include "storage/Errors.h"
 #include "storage/NumberReading.h"
@@ -36,16 +37,45 @@ std::vector<TRowResult> ListedRows(const TBatchRows& batch) {
     return rows;
 }
 
-bool BuildListedRow(TBatchRows& batch, TBatchFileSystem& names, TRowResult& result) {
+bool BuildListedRow(TBatchRows& batch, TRowResult& result) {
     try {
         result.Row = batch.Build(static_cast<std::size_t>(result.Number - 1));
-        if (!result.Row.OutputFile.empty()) names.Reserve(result.Row.OutputFile);
+        if (result.Row.Skipped) {
+            result.State = TRowState::SkippedExists;
+            result.Reason = kOutputExistsReason;
+            LogRowSkipped(batch.Lib.AppFunc(), result.Row);
+            return false;
+        }
         LogRowCommand(batch.Lib.AppFunc(), result.Row);
         return true;
     } catch (const std::exception& error) {
         result.Reason = error.what();
         result.State = TRowState::Failed;
         return false;
+    }
+}
+
+void SettleRow(TRowResult& result, TCommonLib& lib) {
+    TRowEnd end = TRowEnd::NotRun;
+    switch (result.State) {
+        case TRowState::Converted: end = TRowEnd::Converted; break;
+        case TRowState::Failed: end = TRowEnd::Failed; break;
+        case TRowState::Stopped: end = TRowEnd::Stopped; break;
+        case TRowState::Skipped: end = TRowEnd::NotRun; break;
+        default: return;
+    }
+    TSettledOutput settled;
+    try {
+        settled = SettleRowOutput(result.Row, end, lib);
+    } catch (const std::exception&) {
+        // The output stays where its encoder wrote it.
+        return;
+    }
+    result.Row.OutputFile = settled.Output;
+    if (!settled.Failure.empty()) {
+        result.State = TRowState::Failed;
+        result.Reason = settled.Failure;
+        LogRunFailure(lib.AppFunc(), result.Row, result.Reason);
     }
 }
 
@@ -79,12 +109,10 @@ void JudgeRow(TRowResult& result, const IFileSystem& files, IMediaExaminer* exam
     result.State = result.Reason.empty() ? TRowState::Converted : TRowState::Failed;
 }
 
-THeadlessBatch::THeadlessBatch(TBatchRows& batch, TBatchFileSystem& names,
-                               const IFileSystem& files, IRowBackend& backend,
-                               IScheduler& scheduler, IMediaExaminer* examiner, int jobs,
-                               IBatchEvents& events)
+THeadlessBatch::THeadlessBatch(TBatchRows& batch, const IFileSystem& files,
+                               IRowBackend& backend, IScheduler& scheduler,
+                               IMediaExaminer* examiner, int jobs, IBatchEvents& events)
     : batch_(batch),
-      names_(names),
       files_(files),
       backend_(backend),
       scheduler_(scheduler),
@@ -122,8 +150,9 @@ void THeadlessBatch::StartRow(int index) {
     TRowResult& result = rows_[index];
     result.StartedAt = Clock::now();
     result.State = TRowState::Running;
-    if (!BuildListedRow(batch_, names_, result)) {
-        events_.RowStarted(result);
+    if (!BuildListedRow(batch_, result)) {
+        // A row skipped because its output exists never starts.
+        if (result.State != TRowState::SkippedExists) events_.RowStarted(result);
         events_.RowEnded(result);
         return;
     }
@@ -160,10 +189,13 @@ void THeadlessBatch::EndRow(Slot& slot) {
     TRowResult& result = rows_[slot.row];
     result.ExitCode = slot.run ? slot.run->ExitCode() : IEncoderRun::kNoExitCode;
     slot.run.reset();
-    if (interrupts_ > 0) {
+    // An encoder that ended by itself before the stop reached it finished its output: the row
+    // is judged as any other.
+    if (interrupts_ > 0 && result.ExitCode != 0) {
         // As in the window, a row stopped on the way is not judged; its output, as far as it
-        // got, stays.
+        // got, stays, under a name that says it is partial.
         result.State = TRowState::Stopped;
+        SettleRow(result, batch_.Lib);
         result.Seconds = SecondsSince(result.StartedAt);
         events_.RowEnded(result);
         return;
@@ -173,6 +205,7 @@ void THeadlessBatch::EndRow(Slot& slot) {
 
 void THeadlessBatch::Conclude(TRowResult& result) {
     JudgeRow(result, files_, examiner_, batch_.Lib.AppFunc());
+    SettleRow(result, batch_.Lib);
     result.Seconds = SecondsSince(result.StartedAt);
     events_.RowEnded(result);
 }

@@ -15,7 +15,12 @@
 class IMediaExaminer;
 class TAppFunc;
 
-enum class TRowState { Waiting, Running, Converted, Failed, Stopped, Skipped };
+// Skipped rows never started (the batch was stopped first); SkippedExists ones were not
+// converted because their output exists ("--if-exists skip").
+enum class TRowState { Waiting, Running, Converted, Failed, Stopped, Skipped, SkippedExists };
+
+// The reason a row skipped because its output exists gives.
+inline constexpr const char* kOutputExistsReason = "the output exists";
 
 // One row of the batch command: its conversion as built, and how it went.
 struct TRowResult {
@@ -73,10 +78,18 @@ public:
 // build will ask for it.
 std::vector<TRowResult> ListedRows(const TBatchRows& batch);
 
-// Builds the row (its Number-th source) with the window's builder, lists its output name as
-// taken (so that rows built later get names of their own) and logs its command line. False,
-// with the row failed and its reason set, when the build threw.
-bool BuildListedRow(TBatchRows& batch, TBatchFileSystem& names, TRowResult& result);
+// Builds the row (its Number-th source) with the window's builder, its output's name taken
+// (so that rows built later, here or in another batch, get names of their own), and logs its
+// command line. False, with the row failed and its reason set, when the build threw; false too,
+// with the row SkippedExists and the skip logged, when its output exists and the settings skip
+// such rows.
+bool BuildListedRow(TBatchRows& batch, TRowResult& result);
+
+// Puts the output of a row that has ended where its state says (SettleRowOutput, RowOutput.h):
+// a replacement renamed into place for a converted row (the row failed when it cannot be),
+// a stopped row's output kept as its partial name, an empty file its build made removed. The
+// row's OutputFile is then where its output is (empty: none).
+void SettleRow(TRowResult& result, TCommonLib& lib);
 
 // Takes the newest piece of a row's encoder output: its last line becomes the row's last message
 // and the time in it the row's encoded seconds. True when the encoded seconds were read.
@@ -96,9 +109,8 @@ class THeadlessBatch : public IBatchRun {
 public:
     static constexpr int kPollMilliseconds = 50;
 
-    THeadlessBatch(TBatchRows& batch, TBatchFileSystem& names, const IFileSystem& files,
-                   IRowBackend& backend, IScheduler& scheduler, IMediaExaminer* examiner,
-                   int jobs, IBatchEvents& events);
+    THeadlessBatch(TBatchRows& batch, const IFileSystem& files, IRowBackend& backend,
+                   IScheduler& scheduler, IMediaExaminer* examiner, int jobs, IBatchEvents& events);
     ~THeadlessBatch();
 
     void Start() override;
@@ -125,7 +137,6 @@ private:
     bool ScriptRowRunning() const;
 
     TBatchRows& batch_;
-    TBatchFileSystem& names_;
     const IFileSystem& files_;
     IRowBackend& backend_;
     IScheduler& scheduler_;

@@ -74,17 +74,19 @@ std::string TSlurmBatch::Prepare() {
     taskRows_.clear();
     for (std::size_t index = 0; index < rows_.size(); ++index) {
         TRowResult& result = rows_[index];
-        if (!BuildListedRow(batch_, names_, result)) continue;
+        if (!BuildListedRow(batch_, result)) continue;
         if (result.Row.UsesScript) {
             // The RealMedia encoder reads its source's name from the program folder's one
             // script, which every build rewrites: such rows run one at a time, on this machine.
             result.Reason = "RealMedia sources are read through the program folder's one script "
                             "and cannot run on a cluster; convert them without --slurm";
             result.State = TRowState::Failed;
+            SettleRow(result, batch_.Lib);
             continue;
         }
         if (result.Row.CommandLine.empty()) {
             JudgeRow(result, files_, examiner_, batch_.Lib.AppFunc());
+            SettleRow(result, batch_.Lib);
             continue;
         }
         result.SlurmTask = static_cast<int>(taskRows_.size());
@@ -114,10 +116,22 @@ void TSlurmBatch::Start() {
         if (result.State == TRowState::Failed) {
             events_.RowStarted(result);
             events_.RowEnded(result);
+        } else if (result.State == TRowState::SkippedExists) {
+            events_.RowEnded(result);
         }
     }
     if (!taskRows_.empty()) {
-        job_ = slurm_.Submit(spec_.WorkFolder + "/batch.sh");
+        try {
+            job_ = slurm_.Submit(spec_.WorkFolder + "/batch.sh");
+        } catch (const SlurmError&) {
+            // Nothing will write the outputs whose names the builds took.
+            for (int row : taskRows_) {
+                TRowResult unsubmitted = rows_[row];
+                unsubmitted.State = TRowState::Skipped;
+                SettleRow(unsubmitted, batch_.Lib);
+            }
+            throw;
+        }
         for (int row : taskRows_) rows_[row].SlurmJob = job_;
     }
     CheckFinished();
@@ -169,6 +183,7 @@ void TSlurmBatch::Follow(TRowResult& result, const SlurmTaskRecord& record) {
         // Ended without ever running: cancelled before its turn, or refused by Slurm.
         if (interrupts_ > 0) {
             result.State = TRowState::Skipped;
+            SettleRow(result, batch_.Lib);
             return;
         }
         events_.RowStarted(result);
@@ -202,6 +217,7 @@ void TSlurmBatch::EndTask(TRowResult& result, const SlurmTaskRecord& record) {
         // got kept and not judged. Ended by Slurm for any other reason: failed, with Slurm's.
         if (interrupts_ > 0 && record.State.rfind("CANCELLED", 0) == 0) {
             result.State = TRowState::Stopped;
+            SettleRow(result, batch_.Lib);
         } else {
             result.State = TRowState::Failed;
             result.Reason = record.SlurmEnding();
@@ -214,6 +230,7 @@ void TSlurmBatch::EndTask(TRowResult& result, const SlurmTaskRecord& record) {
     result.ExitCode = code ? *code : IEncoderRun::kNoExitCode;
     if (interrupts_ > 0 && result.ExitCode != 0) {
         result.State = TRowState::Stopped;
+        SettleRow(result, batch_.Lib);
         events_.RowEnded(result);
         return;
     }
@@ -240,6 +257,7 @@ void TSlurmBatch::EndTask(TRowResult& result, const SlurmTaskRecord& record) {
 
 void TSlurmBatch::Conclude(TRowResult& result) {
     JudgeRow(result, files_, examiner_, batch_.Lib.AppFunc());
+    SettleRow(result, batch_.Lib);
     events_.RowEnded(result);
 }
 

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "conversion/OutputCheck.h"
+#include "conversion/RowOutput.h"
 #include "conversion/RowVerdict.h"
 #include "conversion/ShutdownCountdown.h"
 #include "storage/IniText.h"
@@ -54,6 +55,10 @@ void TBatchConversion::ConvertAll() {
     rowAbandoned_ = false;
     check_.reset();
     failed_.clear();
+    skipped_.clear();
+    // One batch: each output folder is listed once, and the names its rows take are kept.
+    if (!namesOpen_) proc.Lib().OutputNames().Open();
+    namesOpen_ = true;
     if (list.RowCount() == 0) {
         Guarded([&] { ShowMessageBox(c_.boxes, kNoRowsWarning, 1); });
         Finish();
@@ -77,18 +82,37 @@ void TBatchConversion::NextRow() {
 }
 
 void TBatchConversion::StartRow() {
+    bool skipped = false;
     Guarded([&] {
         TCustomProc& proc = c_.proc;
         const std::string file = proc.SourceList().Cell(currentRow_, colFileName);
         rowFile_ = file;
         lastMessage_.clear();
+        failedBeforeRow_ = failed_.size();
         row_ = proc.BuildRow(file);
+        if (row_.Skipped) {
+            LogRowSkipped(proc.Lib().AppFunc(), row_);
+            skipped_.push_back(TFailedRow{rowFile_, row_.OutputFile});
+            skipped = true;
+            return;
+        }
         LogRowCommand(proc.Lib().AppFunc(), row_);
         c_.progress.RowStarting();
         c_.ProgressBar1.SetPosition(0);
         c_.windows.ShowProgressDialog();
         c_.windows.SetMainWindowEnabled(false);
     });
+    if (skipped) {
+        // Decided before any encoder starts: no dialog, no waits; the next row in a moment, so
+        // that a long run of skipped rows does not pile up on the stack.
+        Tell(&IBatchObserver::RowStarted);
+        Tell(&IBatchObserver::RowSkipped);
+        ++convertedCount_;
+        Tell(&IBatchObserver::RowEnded);
+        ++currentRow_;
+        c_.scheduler.After(0, [this] { NextRow(); });
+        return;
+    }
     Tell(&IBatchObserver::RowStarted);
     c_.scheduler.After(0, [this] {
         c_.scheduler.After(timings_.StartDelay, [this] { c_.scheduler.After(0, [this] { StartRunner(); }); });
@@ -175,7 +199,24 @@ void TBatchConversion::AwaitOutputCheck() {
     EndRow();
 }
 
+void TBatchConversion::SettleOutput() {
+    TRowEnd end = failed_.size() > failedBeforeRow_ ? TRowEnd::Failed : TRowEnd::Converted;
+    if (rowAbandoned_) {
+        // An encoder that ended by itself before the stop reached it wrote its whole output.
+        const int code = ConvertThread ? ConvertThread->ExitCode() : IEncoderRun::kNoExitCode;
+        if (code == 0) return;
+        end = TRowEnd::Stopped;
+    }
+    const TSettledOutput settled = SettleRowOutput(row_, end, c_.proc.Lib());
+    row_.OutputFile = settled.Output;
+    if (!settled.Failure.empty()) {
+        failed_.push_back(TFailedRow{rowFile_, settled.Failure});
+        LogRunFailure(c_.proc.Lib().AppFunc(), row_, settled.Failure);
+    }
+}
+
 void TBatchConversion::EndRow() {
+    Guarded([&] { SettleOutput(); });
     ConvertThread.reset();
     ++convertedCount_;
     Tell(&IBatchObserver::RowEnded);
@@ -207,6 +248,8 @@ void TBatchConversion::AfterLoop() {
 void TBatchConversion::Finish() {
     TellEnded(false);
     running_ = false;
+    if (namesOpen_) c_.proc.Lib().OutputNames().Close();
+    namesOpen_ = false;
     c_.windows.HideProgressDialog();
     c_.windows.SetMainWindowEnabled(true);
 }

@@ -107,6 +107,9 @@ public:
 
     // The failed rows of the batch in progress or of the last one.
     const std::vector<TFailedRow>& FailedRows() const { return failed_; }
+    // The rows not converted because their output exists ("Skip the row"), each with that
+    // output (in Message).
+    const std::vector<TFailedRow>& SkippedRows() const { return skipped_; }
     static std::string FailureReport(const std::vector<TFailedRow>& rows);
     // The last non-blank line of a piece of encoder output, trimmed.
     static std::string LastLine(const std::string& text);
@@ -124,6 +127,8 @@ private:
     void WaitForRunEnd();
     void FinishRow();
     void EndRow();
+    // Puts the row's output where its end says (SettleRowOutput, RowOutput.h).
+    void SettleOutput();
     void CheckRowResult();
     void CheckOutput();
     void AwaitOutputCheck();
@@ -157,6 +162,9 @@ private:
     TConversionRow row_;
     std::string lastMessage_;
     std::vector<TFailedRow> failed_;
+    std::size_t failedBeforeRow_ = 0;  // failed_'s size when the row in progress started
+    std::vector<TFailedRow> skipped_;
+    bool namesOpen_ = false;  // the batch holds the output names open
     IMediaExaminer* examiner_ = nullptr;
     IWorkThread* checkThread_ = nullptr;
     // The output check of the row in progress, while it is examined; how long it was waited for.

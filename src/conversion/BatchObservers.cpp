@@ -17,6 +17,6 @@ void TBatchConversion::TellEnded(bool byItself) {
     if (!told_) return;
     told_ = false;
     const int failed = static_cast<int>(failed_.size());
-    const int converted = std::max(0, convertedCount_ - failed);
+    const int converted = std::max(0, convertedCount_ - failed - static_cast<int>(skipped_.size()));
     for (IBatchObserver* observer : observers_) observer->BatchEnded(byItself, converted, failed);
 }

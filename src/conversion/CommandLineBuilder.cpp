@@ -4,6 +4,7 @@
 #include "conversion/CommandLineQuoting.h"
 #include "conversion/OutputCheck.h"
 #include "conversion/RowBuild.h"
+#include "conversion/RowOutput.h"
 #include "conversion/ScriptLine.h"
 #include "storage/IniText.h"
 
@@ -111,8 +112,8 @@ TConversionRow BuildRow(const TConversionSettings& settings, const TConversionSo
         p.ExePath = lib.AppPath + naming.FavcName;
     }
 
-    row.OutputFile = lib.FileFunc().UniqueFileName(p.OutputFolder + p.OutputName + p.OutputExt);
-    row.CommandLine = JoinCommandLine(p, row.OutputFile, lib.AppFunc());
+    NameRowOutput(row, settings.IfOutputExists, lib);
+    if (!row.Skipped) row.CommandLine = JoinCommandLine(p, row.OutputFile, lib.AppFunc());
     row.AudioOnly = TOutputCheck::AudioOnly(p);
     row.UsesScript = p.InputFile == script;
     return row;

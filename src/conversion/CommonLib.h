@@ -4,6 +4,7 @@
 
 #include "conversion/ConvertParameter.h"
 #include "conversion/FileNaming.h"
+#include "conversion/OutputNames.h"
 #include "storage/AppFunc.h"
 #include "storage/FileSystem.h"
 #include "storage/PathNaming.h"
@@ -41,6 +42,8 @@ public:
     const TAppFunc& AppFunc() const { return appFunc_; }
     TStrFunc& StrFunc() { return strFunc_; }
     TFileFunc& FileFunc() { return fileFunc_; }
+    // The names the rows' outputs take; a batch keeps it open while it builds its rows.
+    TOutputNames& OutputNames() { return outputNames_; }
 
 private:
     TPathNaming naming_;
@@ -48,4 +51,5 @@ private:
     const TAppFunc& appFunc_;
     TStrFunc strFunc_;
     TFileFunc fileFunc_;
+    TOutputNames outputNames_;
 };

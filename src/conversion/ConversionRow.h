@@ -9,6 +9,15 @@
 struct TConversionRow {
     std::string Source;         // the source file as the row lists it
     std::string OutputFile;     // the file the command line writes
+    // The build created OutputFile empty, taking its name on the disk (OutputNames.h); the
+    // encoder writes into it.
+    bool OutputReserved = false;
+    // "Replace it" with the output's file already there: OutputFile is a new file beside it,
+    // renamed over this one only once the row passed its check. Empty otherwise.
+    std::string ReplaceTarget;
+    // "Skip the row" with the output's file (OutputFile) already there: nothing is run, and
+    // the command line is empty.
+    bool Skipped = false;
     double StartSeconds = 0;    // where the segment begins in the source
     double LengthSeconds = -1;  // the segment's length as the command line asks for it; negative: none
     std::string CommandLine;    // empty when no command line could be made

@@ -10,6 +10,7 @@ TCustomProc::TCustomProc(TSelectors selectors, TProfileFiles& profiles, TCommonL
 TConversionSettings TCustomProc::CurrentSettings() const {
     TConversionSettings settings = SelectedSettings();
     settings.OutputFolder = edtOutputFolder_.Text();
+    if (ifOutputExists_ != nullptr) settings.IfOutputExists = IfOutputExistsAt(ifOutputExists_->ItemIndex());
     return settings;
 }
 

@@ -35,6 +35,9 @@ public:
 
     // What the selectors and the output folder box hold, as one value.
     TConversionSettings CurrentSettings() const;
+    // The options dialog's "If the output exists:" list (items in IfOutputExistsCaptions'
+    // order); none: "Add a number".
+    void SetIfOutputExistsSelector(ISelector* selector) { ifOutputExists_ = selector; }
 
     TCommonLib& Lib() { return lib_; }
     ISourceList& SourceList() { return sourceList_; }
@@ -43,4 +46,5 @@ private:
     TCommonLib& lib_;
     ISourceList& sourceList_;
     ITextBox& edtOutputFolder_;
+    ISelector* ifOutputExists_ = nullptr;
 };

@@ -12,11 +12,15 @@ public:
     static constexpr const char* kSummary = "Kestrava";
 
     explicit TDoneNotice(IDesktopNotifier& notifier) : notifier_(notifier) {}
+    void BatchStarted() override { skipped_ = 0; }
+    void RowSkipped() override { ++skipped_; }
     void BatchEnded(bool byItself, int converted, int failed) override;
 
-    // "N files converted", or "N files converted, M failed" ("1 file converted" for one).
-    static std::string DoneText(int converted, int failed);
+    // "N files converted", or "N files converted, M failed" ("1 file converted" for one);
+    // ", K skipped" after them when rows were skipped because their outputs exist.
+    static std::string DoneText(int converted, int failed, int skipped = 0);
 
 private:
     IDesktopNotifier& notifier_;
+    int skipped_ = 0;
 };

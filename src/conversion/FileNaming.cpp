@@ -1,7 +1,6 @@
 #include "conversion/FileNaming.h"
 
-#include "media/SourceList.h"
-#include "media/TimeCode.h"
+#include "conversion/OutputNames.h"
 #include "text/FileExtension.h"
 
 std::string TStrFunc::TextAfterLast(const std::string& text, const std::string& separator) const {
@@ -38,25 +37,5 @@ std::vector<std::string> TFileFunc::ListFiles(const std::string& folder,
 
 std::string TFileFunc::UniqueFileName(const std::string& path) {
     startBaseName_ = FileBaseName(path);
-    const std::string folder = FilePath(path);
-    const std::string ext = FileExt(path);
-    std::string base = startBaseName_;
-    for (;;) {
-        const std::string wanted = UpperAscii(base);
-        bool taken = false;
-        for (const std::string& file : ListFiles(folder)) {
-            if (UpperAscii(FileBaseName(file)) == wanted) {
-                taken = true;
-                break;
-            }
-        }
-        if (!taken) return folder + base + ext;
-        if (base == startBaseName_) {
-            base += "_1";
-        } else {
-            const size_t bar = base.rfind('_');
-            const int number = StrToIntStrict(base.substr(bar + 1)) + 1;
-            base = base.substr(0, bar + 1) + std::to_string(number);
-        }
-    }
+    return TOutputNames(fs_, separator_).Choose(path);
 }

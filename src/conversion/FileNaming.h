@@ -29,7 +29,8 @@ public:
     std::vector<std::string> ListFiles(const std::string& folder,
                                        const std::string& extensionFilter = "") const;
     // The first of path, base_1, base_2, ... (same folder and extension) whose base name no
-    // entry of the folder carries, ignoring letter case and extension.
+    // entry of the folder carries, ignoring letter case and extension (OutputNames.h); nothing
+    // is created.
     std::string UniqueFileName(const std::string& path);
 
     // The base name UniqueFileName started from.

@@ -15,7 +15,8 @@ TCommonLib::TCommonLib(std::string appPath, TPathNaming naming, IFileSystem& fs,
       naming_(std::move(naming)),
       fs_(fs),
       appFunc_(appFunc),
-      fileFunc_(fs, naming_.Separator) {}
+      fileFunc_(fs, naming_.Separator),
+      outputNames_(fs, naming_.Separator) {}
 
 std::string TCommonLib::GetCodecParam(int outputType) const {
     const std::string text = PerTypeEntry(cstCodecArguments(), outputType);

@@ -33,9 +33,10 @@ std::string GetOutputFolder(const std::string& chosen, TCommonLib& lib);
 // Builds one row's conversion from the settings and one source: the pieces of the encoder's
 // command line and the line joined from them in the shape its codec arguments ask for, the
 // encoder (ravc through the rewritten script for RealMedia sources, favc otherwise), the output
-// file with a name not yet taken in the output folder, and the segment. The command line is
-// empty when the codec arguments have no known shape. Writes the script, makes the output
-// folder and logs. Throws ConvertError for a segment cell that is no time code, before anything
+// file named as the settings' IfOutputExists asks and taken on the disk (NameRowOutput,
+// RowOutput.h), and the segment. The command line is empty when the codec arguments have no
+// known shape, and for a row skipped because its output exists. Writes the script, makes the
+// output folder and logs. Throws ConvertError for a segment cell that is no time code, before anything
 // is written.
 TConversionRow BuildRow(const TConversionSettings& settings, const TConversionSource& source,
                         TCommonLib& lib);

@@ -2,6 +2,7 @@
 
 #include "conversion/EncoderRunner.h"
 #include "conversion/OutputCheck.h"
+#include "conversion/RowOutput.h"
 
 namespace {
 
@@ -19,13 +20,17 @@ std::string RunFailure(const TConversionRow& row, int exitCode, const std::strin
         return lastMessage.empty()
                    ? "The encoder ended with code " + std::to_string(exitCode) + "."
                    : lastMessage;
-    if (row.OutputFile.empty() || !fs.FileExists(row.OutputFile))
+    if (!OutputWritten(row, fs))
         return lastMessage.empty() ? kNoOutput : lastMessage;
     return {};
 }
 
 void LogRowCommand(const TAppFunc& log, const TConversionRow& row) {
     log.WriteLog("parameter: " + row.CommandLine);
+}
+
+void LogRowSkipped(const TAppFunc& log, const TConversionRow& row) {
+    log.WriteLog("Convert skipped: " + row.Source + " -> " + row.OutputFile + " exists");
 }
 
 void LogRunFailure(const TAppFunc& log, const TConversionRow& row, const std::string& why) {

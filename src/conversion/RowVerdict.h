@@ -13,8 +13,12 @@ class IMediaExaminer;
 // Logs "parameter: <command line>", the line every row's build leaves before its encoder starts.
 void LogRowCommand(const TAppFunc& log, const TConversionRow& row);
 
+// Logs "Convert skipped: <source> -> <output> exists", for a row not converted because its
+// output exists and the settings skip such rows.
+void LogRowSkipped(const TAppFunc& log, const TConversionRow& row);
+
 // Why the row's run did not convert, as the failure report shows it; empty when its encoder
-// ended with 0 and left the output file. `exitCode` is IEncoderRun's (kNoExitCode when it could
+// ended with 0 and wrote the output file (more than the empty file its build made). `exitCode` is IEncoderRun's (kNoExitCode when it could
 // not be started or was ended by a signal); `lastMessage` the encoder's last non-blank line.
 std::string RunFailure(const TConversionRow& row, int exitCode, const std::string& lastMessage,
                        const IFileSystem& fs);

@@ -74,6 +74,27 @@ std::vector<std::string> QualityIds() {
     return ids;
 }
 
+std::vector<std::string> IfOutputExistsIds() { return {"number", "skip", "replace"}; }
+
+std::vector<std::string> IfOutputExistsCaptions() { return {"Add a number", "Skip the row", "Replace it"}; }
+
+TIfOutputExists IfOutputExistsAt(int index) {
+    switch (index) {
+        case 1: return TIfOutputExists::Skip;
+        case 2: return TIfOutputExists::Replace;
+        default: return TIfOutputExists::AddNumber;
+    }
+}
+
+int IfOutputExistsIndex(TIfOutputExists choice) {
+    switch (choice) {
+        case TIfOutputExists::Skip: return 1;
+        case TIfOutputExists::Replace: return 2;
+        case TIfOutputExists::AddNumber: break;
+    }
+    return 0;
+}
+
 int QualityIndex(const std::string& id) { return IndexOf(QualityIds(), id); }
 
 std::string OptionWord(TOptionKind kind, int index) {

@@ -57,6 +57,22 @@ struct TConversionOptions {
     const std::string& operator[](TOptionKind kind) const;
 };
 
+// What a row does when the file its output is named after exists already ("If the output
+// exists:" in the options dialog, --if-exists in the batch command).
+enum class TIfOutputExists {
+    AddNumber,  // "Add a number": the output takes the next free name, clip_1.mp4 ... (the default)
+    Skip,       // "Skip the row": the row is not converted
+    Replace,    // "Replace it": the new output replaces the old one once it passed its check
+};
+
+// The choices in the order the dialog lists them, by the words the batch command takes
+// ("number", "skip", "replace") and by the dialog's captions.
+std::vector<std::string> IfOutputExistsIds();
+std::vector<std::string> IfOutputExistsCaptions();
+// The choice at `index` of those lists; AddNumber outside them.
+TIfOutputExists IfOutputExistsAt(int index);
+int IfOutputExistsIndex(TIfOutputExists choice);
+
 struct TConversionSettings {
     // The output type by its identifier (OutputTypeIds, OptionTables.h: "mp4" ... "mp3"); empty, or one no table
     // knows, for none, which gives the command line's built-in codec and extension.
@@ -72,6 +88,7 @@ struct TConversionSettings {
     // Where every row's segment starts and ends, hh:mm:ss; empty: each row's own cell.
     std::string SegmentStart;
     std::string SegmentEnd;
+    TIfOutputExists IfOutputExists = TIfOutputExists::AddNumber;
 };
 
 // The index of the output type `id` names, or -1 when it names none.

@@ -240,6 +240,32 @@ std::int64_t StdFileSystem::FileSize(const std::string& path) const {
     return static_cast<std::int64_t>(size);
 }
 
+bool StdFileSystem::CreateNewFile(const std::string& path) {
+    int error = 0;
+    if (WriteNewFile(path, {}, error)) return true;
+    if (error == EEXIST) return false;
+    throw FileError("Cannot create file " + Quoted(path) + ". " + ErrnoText(error));
+}
+
+void StdFileSystem::RenameFile(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (ec) throw FileError("Cannot rename file " + Quoted(from) + " to " + Quoted(to) + ". " + ec.message());
+}
+
+bool StdFileSystem::RemoveFile(const std::string& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (ec || !fs::exists(status) || fs::is_directory(status)) return false;
+    return fs::remove(path, ec) && !ec;
+}
+
+bool StdFileSystem::SameFile(const std::string& a, const std::string& b) const {
+    std::error_code ec;
+    const bool same = fs::equivalent(a, b, ec);
+    return same && !ec;
+}
+
 IFileSystem& DefaultFileSystem() {
     static StdFileSystem fileSystem;
     return fileSystem;

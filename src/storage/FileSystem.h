@@ -37,6 +37,18 @@ public:
     virtual void AppendFile(const std::string& path, const std::string& bytes) = 0;
     // Size in bytes; throws FileError when it cannot be read.
     virtual std::int64_t FileSize(const std::string& path) const = 0;
+    // Creates an empty file under a name nothing holds yet, in one step, so that of two
+    // programs asking for the same name only one gets it: false when the name is taken (by a
+    // file, a folder or a link, a dangling one too). Throws FileError when it cannot be created
+    // for another reason (no such folder, no permission).
+    virtual bool CreateNewFile(const std::string& path) = 0;
+    // Gives the file `from` the name `to` in one step, replacing what `to` names: a reader sees
+    // the old file or the new one, never neither. Throws FileError.
+    virtual void RenameFile(const std::string& from, const std::string& to) = 0;
+    // Removes a file (never a folder); false when there was none or it could not be removed.
+    virtual bool RemoveFile(const std::string& path) = 0;
+    // Whether the two paths name one file (the same file reached by two names included).
+    virtual bool SameFile(const std::string& a, const std::string& b) const = 0;
 };
 
 // Makes what was written survive a power cut: the platform's flush to the disk.
@@ -77,6 +89,10 @@ public:
     void ReplaceFile(const std::string& path, const std::string& bytes) override;
     void AppendFile(const std::string& path, const std::string& bytes) override;
     std::int64_t FileSize(const std::string& path) const override;
+    bool CreateNewFile(const std::string& path) override;
+    void RenameFile(const std::string& from, const std::string& to) override;
+    bool RemoveFile(const std::string& path) override;
+    bool SameFile(const std::string& a, const std::string& b) const override;
 
 private:
     IDiskFlush* Flush_;

@@ -52,3 +52,14 @@ void TUserSettings::SaveInitDir(const std::string& dialogFileName, char separato
     if (!TIniFile32::CanHold(folder)) return;  // such a folder is simply not remembered
     TIniFile32(FileName_, *Fs_).WriteString(kSection, "InitDir", folder);
 }
+
+std::string TUserSettings::ReadIfOutputExists() const {
+    return TIniFile32(FileName_, *Fs_).ReadString(kSection, "IfOutputExists", "");
+}
+
+void TUserSettings::SaveIfOutputExists(const std::string& word) {
+    TIniFile32 ini(FileName_, *Fs_);
+    const std::string stored = ini.ReadString(kSection, "IfOutputExists", "");
+    if (stored == word || (stored.empty() && word == "number")) return;
+    ini.WriteString(kSection, "IfOutputExists", word);
+}

@@ -36,6 +36,13 @@ public:
     // a name without a folder part, or a folder no INI line can hold, stores nothing.
     void SaveInitDir(const std::string& dialogFileName, char separator = '/');
 
+    // "If the output exists:" of the options dialog, by its word ("number", "skip",
+    // "replace"), in the key IfOutputExists beside the keys above; empty when none is stored.
+    std::string ReadIfOutputExists() const;
+    // Stores the word; the default "number" is written only over a stored choice, so that a
+    // user who never changed it keeps the file as it was.
+    void SaveIfOutputExists(const std::string& word);
+
     const std::string& FileName() const { return FileName_; }
 
 private:

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "app/BitmapButton.h"
 #include "app/FrmConverting.h"
 #include "app/FrmMainForm.h"
+#include "app/FrmOption.h"
 #include "app/FrmShutdownCountdown.h"
 #include "conversion/BatchConversion.h"
 #include "fakes/TempFolder.h"
@@ -269,11 +271,12 @@ TEST_F(AppConvert, StopInTheMiddleOfARowEndsItsEncoderAndHoldsConvertBackUntilIt
     // is reset when that pass has found no encoder left.
     ServeUntil([&] { return Dialog().lblPersent->text() == "Current: 1, Total: ..."; }, 5000);
 
-    // The long row did not run to its end, the next row never started, and nothing followed.
+    // The long row did not run to its end: what it wrote is kept under a name that says so.
+    // The next row never started, and nothing followed.
     EXPECT_TRUE(!fs::exists(out / "one.mp4"));
-    if (fs::exists(out / "long.mp4")) {
-        EXPECT_LT(AvMediaProbe().GetMediaDuration(out / "long.mp4"), 40);
-    }
+    EXPECT_FALSE(fs::exists(out / "long.mp4"));
+    ASSERT_TRUE(fs::exists(out / "long.partial.mp4"));
+    EXPECT_LT(AvMediaProbe().GetMediaDuration(out / "long.partial.mp4"), 40);
     EXPECT_EQ(test.boxes.Shown.size(), 1u);
     EXPECT_TRUE(test.desktop.Opened.empty());
     EXPECT_EQ(test.power.Requests, 0);
@@ -421,4 +424,47 @@ TEST_F(AppConvert, LongRowsToMp4AndM4aMoveTheFileBarAndPlay) {
     }
 }
 
+// "If the output exists:" against an output already there, each choice picked in the options
+// dialog as the user picks it.
+TEST_F(AppConvert, EachIfTheOutputExistsChoiceAgainstAnExistingOutput) {
+    Add({"one.mp4"});
+    const std::string old = "an earlier output, not to be lost";
+    auto readOld = [&] {
+        std::ifstream in(out / "one.mp4", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    QComboBox& choice = *test.Options().cbbIfOutputExists;
+
+    std::ofstream(out / "one.mp4") << old;
+    UserPicks(choice, 1);  // "Skip the row"
+    ConvertAndWait();
+    EXPECT_EQ(readOld(), old);
+    EXPECT_EQ(OutputFiles(), std::vector<std::string>{"one.mp4"});
+    EXPECT_EQ(test.notifier.Sent.back(), "Kestrava: 0 files converted, 1 skipped");
+    ASSERT_EQ(Batch().SkippedRows().size(), 1u);
+
+    UserPicks(choice, 0);  // "Add a number", as it always was
+    ConvertAndWait();
+    EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"one.mp4", "one_1.mp4"}));
+    EXPECT_EQ(readOld(), old);
+    fs::remove(out / "one_1.mp4");
+
+    // A replacement that fails leaves the old output byte for byte; one that converts takes its
+    // place.
+    UserPicks(choice, 2);  // "Replace it"
+    const std::string gone = Clip("one.mp4") + ".gone";
+    fs::rename(Clip("one.mp4"), gone);
+    ConvertAndWait();
+    fs::rename(gone, Clip("one.mp4"));
+    EXPECT_EQ(readOld(), old);
+    EXPECT_EQ(OutputFiles(), std::vector<std::string>{"one.mp4"});
+    ASSERT_EQ(test.boxes.Shown.size(), 1u);
+    test.boxes.Shown.clear();
+    ConvertAndWait();
+    EXPECT_EQ(OutputFiles(), std::vector<std::string>{"one.mp4"});
+    EXPECT_EQ(AvMediaProbe().GetMediaDuration(out / "one.mp4"), 2);
+    EXPECT_TRUE(test.boxes.Shown.empty());
+}
+
 }  // namespace
+

@@ -2,11 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "TestProgramFolder.h"
 #include "app/BitmapButton.h"
 #include "app/FrmMainForm.h"
+#include "app/FrmOption.h"
+#include "conversion/CustomProc.h"
 
 TEST(AppSettings, FirstStartShowsTheDefaults) {
     TestProgramFolder folder;
@@ -108,4 +113,47 @@ TEST(AppSettings, ARelativeOutputFolderIsShownInTheProgramFolder) {
     test.Main().btnWindowClose->click();
     EXPECT_EQ(folder.ReadConfig("UserSettings.ini"),
               "[USRInfo]\r\nOutDir=" + folder.AppPath() + "my out\r\nSHWDDir=0\r\nSHUTDOWN=0\r\n");
+}
+
+// "If the output exists:" of the options dialog: "Add a number" until the user picks another,
+// kept in a key of its own after the window's, which a user who never changed it never gets.
+TEST(AppSettings, IfTheOutputExistsIsKeptBesideTheWindowsSettings) {
+    TestProgramFolder folder;
+    {
+        TestProgram test(folder);
+        ASSERT_TRUE(test.Start());
+        QComboBox& box = *test.Options().cbbIfOutputExists;
+        ASSERT_EQ(box.count(), 3);
+        EXPECT_EQ(box.itemText(0), "Add a number");
+        EXPECT_EQ(box.itemText(1), "Skip the row");
+        EXPECT_EQ(box.itemText(2), "Replace it");
+        EXPECT_EQ(box.currentIndex(), 0);
+        EXPECT_EQ(test.Options().lblIfOutputExists->text(), "If the output exists:");
+        EXPECT_EQ(box.accessibleName(), "If the output exists:");
+        EXPECT_EQ(test.program->CustomProc()->CurrentSettings().IfOutputExists, TIfOutputExists::AddNumber);
+
+        // Cancel brings the choice back; OK keeps it.
+        test.Options().show();
+        UserPicks(box, 2);
+        test.Options().btnCancel->click();
+        EXPECT_EQ(box.currentIndex(), 0);
+        test.Options().show();
+        UserPicks(box, 1);
+        test.Options().btnApply->click();
+        EXPECT_EQ(test.program->CustomProc()->CurrentSettings().IfOutputExists, TIfOutputExists::Skip);
+        test.Main().btnWindowClose->click();
+    }
+    const std::string saved = folder.ReadConfig("UserSettings.ini");
+    EXPECT_NE(saved.find("\r\nOutDir="), std::string::npos);
+    const std::string kept = "\r\nIfOutputExists=skip\r\n";
+    ASSERT_GT(saved.size(), kept.size());
+    EXPECT_EQ(saved.substr(saved.size() - kept.size()), kept);
+    {
+        TestProgram next(folder);
+        ASSERT_TRUE(next.Start());
+        EXPECT_EQ(next.Options().cbbIfOutputExists->currentIndex(), 1);
+        UserPicks(*next.Options().cbbIfOutputExists, 0);
+        next.Main().btnWindowClose->click();
+    }
+    EXPECT_NE(folder.ReadConfig("UserSettings.ini").find("\r\nIfOutputExists=number\r\n"), std::string::npos);
 }

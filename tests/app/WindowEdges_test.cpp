@@ -168,6 +168,7 @@ TEST_F(AppWindowEdges, EveryControlOfBothWindowsHasANameItsLabelGives) {
         {o.cbbAudioSample, "Audio Sample(khz):"},
         {o.cbbAudioVolumeGain, "Audio Volume(%):"},
         {o.cbbAudioChannels, "Audio Channels:"},
+        {o.cbbIfOutputExists, "If the output exists:"},
     };
     for (const auto& [control, name] : labelled) {
         SCOPED_TRACE(name);

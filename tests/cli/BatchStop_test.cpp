@@ -64,10 +64,13 @@ TEST_P(BatchStop, AnInterruptStopsTheRunningRowStartsNoOtherAndLeavesAPlayableOu
     EXPECT_EQ(json["rows"][1]["result"], "skipped");
     EXPECT_EQ(json["totals"]["stopped"], 1);
     EXPECT_EQ(json["totals"]["skipped"], 1);
-    // The stopped encoder finished its file: it plays, for part of the clip.
-    const double seconds = ProbeSeconds(out / "first.mp4");
+    // The stopped encoder finished its file: it plays, for part of the clip, under a name that
+    // says it is partial.
+    EXPECT_EQ(json["rows"][0]["output"], (out / "first.partial.mp4").string());
+    const double seconds = ProbeSeconds(out / "first.partial.mp4");
     EXPECT_GT(seconds, 0);
     EXPECT_LT(seconds, 30);
+    EXPECT_FALSE(fs::exists(out / "first.mp4"));
     EXPECT_FALSE(fs::exists(out / "second.mp4"));
     // The log holds the stopped row's command line, and no encoder of ours is left.
     bool logged = false;

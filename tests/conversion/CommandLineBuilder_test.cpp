@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "conversion/CommandLineQuoting.h"
+#include "conversion/RowOutput.h"
 #include "fakes/ConversionRig.h"
 #include "fakes/MemoryCheckBox.h"
 #include "fakes/MemoryFileSystem.h"
@@ -27,10 +28,12 @@ protected:
         rig.list.AddFile("D:\\Video\\clip.avi", "00:02:00", "00:00:10", "00:01:40");
         rig.list.AddFile("D:\\Video\\show.rmvb", "00:02:00", "00:00:10", "00:01:40");
     }
-    // Keeps the whole row in `built`; returns its command line.
+    // Keeps the whole row in `built`; returns its command line. The row never runs: the name
+    // its build took is given back, so that the output folder holds no file named clip again.
     std::string Build(int outputType, const std::string& file) {
         rig.sel.outputType.SetItemIndex(outputType);
         built = rig.proc.BuildRow(file);
+        SettleRowOutput(built, TRowEnd::NotRun, rig.lib);
         return built.CommandLine;
     }
 

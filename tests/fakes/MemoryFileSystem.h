@@ -78,6 +78,26 @@ public:
         return static_cast<std::int64_t>(it->second.size());
     }
 
+    bool CreateNewFile(const std::string& path) override {
+        const std::string name = Normal(path);
+        if (Files.count(name) || Folders.count(name)) return false;
+        CheckCreatable(path, /*mayExist=*/false);
+        Files[name] = "";
+        return true;
+    }
+    void RenameFile(const std::string& from, const std::string& to) override {
+        const auto it = Files.find(Normal(from));
+        if (it == Files.end()) throw FileError("Cannot rename file \"" + from + "\". No such file");
+        CheckCreatable(to, /*mayExist=*/true);
+        std::string bytes = std::move(it->second);
+        Files.erase(it);
+        Files[Normal(to)] = std::move(bytes);
+    }
+    bool RemoveFile(const std::string& path) override { return Files.erase(Normal(path)) != 0; }
+    bool SameFile(const std::string& a, const std::string& b) const override {
+        return Normal(a) == Normal(b) && (Files.count(Normal(a)) || Folders.count(Normal(a)));
+    }
+
     char Sep;
     std::set<std::string> Folders;
     std::map<std::string, std::string> Files;

@@ -46,6 +46,10 @@ public:
     std::optional<std::string> ReadFile(const std::string&) const override { return {}; }
     void ReplaceFile(const std::string&, const std::string&) override {}
     void AppendFile(const std::string&, const std::string&) override {}
+    bool CreateNewFile(const std::string&) override { return false; }
+    void RenameFile(const std::string&, const std::string&) override {}
+    bool RemoveFile(const std::string&) override { return false; }
+    bool SameFile(const std::string&, const std::string&) const override { return false; }
 };
 
 class RecordedBoxes : public IMessageBoxes {
