@@ -260,6 +260,9 @@ int Convert(const TBatchArguments& args, const std::string& appPath, const std::
     AvMediaProbe probe;
     rows.Sources = ListSources(scan, probe, real, start);
     for (const TRefusedSource& refused : scan.Refused) Complain(refused.Path + ": " + refused.Reason);
+    if (!args.Quiet)
+        for (const TRefusedSource& link : scan.LinksNotFollowed)
+            Complain(link.Path + ": a link to a folder, not followed: it " + link.Reason);
 
     if (args.Slurm) return ConvertOnSlurm(args, appPath, rows, files, real, scan.Refused, started);
 

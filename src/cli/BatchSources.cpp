@@ -13,7 +13,9 @@
 
 #include "cli/BatchUsageError.h"
 #include "media/AddSourceFiles.h"
+#include "media/FolderWalk.h"
 #include "media/TimeCode.h"
+#include "platform/PosixFolderReader.h"
 
 namespace fs = std::filesystem;
 
@@ -26,19 +28,30 @@ std::string Absolute(const std::string& path) {
 }
 
 // Why a path that should be a media file is none the batch can read; empty when it is one.
-std::string FileProblem(const std::string& path, const struct stat& info) {
-    if (S_ISFIFO(info.st_mode)) return "is a named pipe, not a file";
-    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "is a device, not a file";
-    if (!S_ISREG(info.st_mode)) return "is not a regular file";
+std::string FileProblem(const std::string& path, IFolderReader::TKind kind) {
+    switch (kind) {
+        case IFolderReader::TKind::Pipe: return "is a named pipe, not a file";
+        case IFolderReader::TKind::Device: return "is a device, not a file";
+        case IFolderReader::TKind::File: break;
+        default: return "is not a regular file";
+    }
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) return std::string("cannot be read: ") + std::strerror(errno);
     ::close(descriptor);
     return {};
 }
 
+IFolderReader::TKind KindOf(const struct stat& info) {
+    if (S_ISREG(info.st_mode)) return IFolderReader::TKind::File;
+    if (S_ISFIFO(info.st_mode)) return IFolderReader::TKind::Pipe;
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return IFolderReader::TKind::Device;
+    return IFolderReader::TKind::Other;
+}
+
 class Scanner {
 public:
-    Scanner(TSourceScan& scan, bool recursive) : scan_(scan), recursive_(recursive) {}
+    Scanner(TSourceScan& scan, bool recursive)
+        : scan_(scan), walker_(reader_, recursive, [](const std::string& path) { return IsAcceptedSourceType(path); }) {}
 
     // A path given by the user: a folder is searched, a file is taken when it can be read.
     void Given(const std::string& given) {
@@ -54,7 +67,7 @@ public:
             Folder(path, given);
             return;
         }
-        const std::string problem = FileProblem(path, info);
+        const std::string problem = FileProblem(path, KindOf(info));
         if (!problem.empty()) {
             Refuse(given, problem);
         } else if (!IsAcceptedSourceType(path)) {
@@ -65,32 +78,22 @@ public:
     }
 
 private:
-    // The folder's files of the accepted types, by name; its sub-folders too with --recursive.
+    // The folder's files of the accepted types, by name; its sub-folders too with --recursive,
+    // each real folder once (TFolderWalker).
     void Folder(const std::string& path, const std::string& given) {
-        std::error_code error;
-        fs::directory_iterator it(path, error);
-        if (error) {
-            Refuse(given, "cannot be read: " + error.message());
-            return;
-        }
-        std::vector<std::string> entries;
-        for (const fs::directory_entry& entry : it) entries.push_back(entry.path().string());
-        std::sort(entries.begin(), entries.end());
-        for (const std::string& entry : entries) {
-            struct stat info {};
-            if (::stat(entry.c_str(), &info) != 0) continue;  // a dangling link
-            if (S_ISDIR(info.st_mode)) {
-                if (recursive_) Folder(entry, entry);
-                continue;
-            }
-            if (!IsAcceptedSourceType(entry)) continue;
-            const std::string problem = FileProblem(entry, info);
+        const TFolderWalk walk = walker_.Walk(path);
+        for (const TFolderWalk::TNote& unreadable : walk.Unreadable)
+            Refuse(unreadable.Path == path ? given : unreadable.Path, unreadable.Why);
+        for (const TFolderWalk::TFound& found : walk.Files) {
+            const std::string problem = FileProblem(found.Path, found.Kind);
             if (problem.empty()) {
-                scan_.Files.push_back(entry);
+                scan_.Files.push_back(found.Path);
             } else {
-                Refuse(entry, problem);
+                Refuse(found.Path, problem);
             }
         }
+        for (const TFolderWalk::TNote& link : walk.LinksNotFollowed)
+            scan_.LinksNotFollowed.push_back(TRefusedSource{link.Path, link.Why});
     }
 
     void Refuse(const std::string& path, const std::string& reason) {
@@ -98,7 +101,8 @@ private:
     }
 
     TSourceScan& scan_;
-    bool recursive_;
+    PosixFolderReader reader_;
+    TFolderWalker walker_;
 };
 
 void ReadList(std::istream& in, std::vector<std::string>& paths) {

@@ -21,6 +21,9 @@ struct TRefusedSource {
 struct TSourceScan {
     std::vector<std::string> Files;
     std::vector<TRefusedSource> Refused;
+    // With --recursive: the links to folders not followed (each real folder is searched once),
+    // and where each leads.
+    std::vector<TRefusedSource> LinksNotFollowed;
 };
 
 // `standardInput` is read for "--list -". Throws BatchUsageError when the list cannot be read.
