@@ -15,6 +15,13 @@
 
 namespace {
 
+// The digits of a whole number that an int holds; nothing for any other text.
+std::optional<int> WholeNumber(const std::string& text) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoi(text);
+}
+
 
 std::string ProfileHelp(const std::string& programFolder) {
     const std::vector<std::string> names = TProfileFiles(programFolder).ReadProfileNames(kProfileFile);
@@ -30,8 +37,9 @@ constexpr const char* kFooter =
     "with one line on standard error, and the rest go on. Command lines, output names and the\n"
     "lines appended to the program folder's log.txt are the window's own.\n"
     "\n"
-    "Exit status: 0 every row converted and passed its check; 1 some row failed or some source\n"
-    "was refused; 2 usage or configuration error (nothing converted); 130 interrupted.\n"
+    "Exit status: 0 every row converted and passed its check (or was skipped, its output there);\n"
+    "1 some row failed or some source was refused; 2 usage or configuration error (nothing\n"
+    "converted); 130 interrupted.\n"
     "Ctrl-C or SIGTERM stops the batch as the window's Stop does (the outputs so far stay\n"
     "playable, the report and the log are written); a second Ctrl-C ends the encoders at once.";
 
@@ -71,10 +79,10 @@ TParsedArguments ParseBatchArguments(int argc, const char* const* argv,
                    "clip_1.mp4, ...; the default), skip (do not convert the row) or replace (the new "
                    "output replaces the old file once it passed its check)")
         ->type_name("WHAT");
-    app.add_option("-j,--jobs", a.Jobs,
+    std::string jobs;
+    app.add_option("-j,--jobs", jobs,
                    "Rows converted at once (default: the processors this command may use divided by "
                    "the encoder's own threads for the output type, at least 1)")
-        ->check(CLI::PositiveNumber)
         ->type_name("N");
     app.add_flag("--quiet", a.Quiet, "No progress on standard error");
     app.add_flag("--json", a.Json, "One JSON object per event on standard output");
@@ -102,6 +110,15 @@ TParsedArguments ParseBatchArguments(int argc, const char* const* argv,
         const int code = app.exit(error, out, err);
         parsed.ExitCode = code == 0 ? kExitDone : kExitUsage;
         return parsed;
+    }
+    if (!jobs.empty()) {
+        const std::optional<int> count = WholeNumber(jobs);
+        if (!count || *count < 1) {
+            err << kBatchProgramName << ": --jobs: a whole number, 1 or more\n";
+            parsed.ExitCode = kExitUsage;
+            return parsed;
+        }
+        a.Jobs = *count;
     }
     if (!a.Slurm && (!a.Partition.empty() || !a.SlurmArguments.empty())) {
         err << kBatchProgramName << ": --partition and --slurm-arg go with --slurm\n";

@@ -22,6 +22,7 @@
 #include "cli/BatchUsageError.h"
 #include "cli/HeadlessBatch.h"
 #include "cli/LocalRowBackend.h"
+#include "cli/ReportPath.h"
 #include "cli/ShellQuote.h"
 #include "cli/SlurmBatch.h"
 #include "cli/slurm/SlurmClient.h"
@@ -238,16 +239,34 @@ int Convert(const TBatchArguments& args, const std::string& appPath, const std::
 
     const std::string start = TimeOption("--start", args.Start);
     const std::string end = TimeOption("--end", args.End);
-    if (!start.empty() && !end.empty()) {
+    if (!end.empty()) {
+        // Without --start the segment starts at the source's beginning.
         std::int64_t from = 0, to = 0;
-        ReadTimeCode(start, from);
+        if (!start.empty()) ReadTimeCode(start, from);
         ReadTimeCode(end, to);
-        if (to <= from) throw BatchUsageError("--end must come after --start");
+        if (to <= from)
+            throw BatchUsageError(start.empty() ? "--end must come after --start (00:00:00 when not given)"
+                                                : "--end must come after --start");
     }
     rows.Settings.SegmentStart = start;
     rows.Settings.SegmentEnd = end;
     if (args.Sources.empty() && args.ListFile.empty())
         throw BatchUsageError("no sources given (files, folders or --list FILE); see --help");
+    // Every row logs: a log that cannot be written is said once, before anything starts.
+    if (!args.DryRun) {
+        try {
+            real.AppendFile(appFunc.LogFile(), "");
+        } catch (const FileError& error) {
+            throw BatchUsageError("the log " + appFunc.LogFile() + " cannot be written (" + error.what() +
+                                  "): the program folder must be writable");
+        }
+    }
+
+    TSourceScan scan = ScanSources(args, std::cin);
+    const std::string conflict =
+        ReportPathConflict(args.Report, scan.Files, args.ListFile, rows.Settings.OutputFolder,
+                           lib.GetOutputExt(OutputTypeIndex(rows.Settings.OutputType)), real);
+    if (!conflict.empty()) throw BatchUsageError(conflict);
     ProbeReport(args.Report);
     // Made in a dry run too, so that its command lines can be run as they are.
     try {
@@ -256,7 +275,6 @@ int Convert(const TBatchArguments& args, const std::string& appPath, const std::
         throw BatchUsageError("the output folder " + rows.Settings.OutputFolder + " cannot be made");
     }
 
-    TSourceScan scan = ScanSources(args, std::cin);
     AvMediaProbe probe;
     rows.Sources = ListSources(scan, probe, real, start);
     for (const TRefusedSource& refused : scan.Refused) Complain(refused.Path + ": " + refused.Reason);

@@ -21,6 +21,9 @@ public:
         return (dryRun_ && created_.count(path) != 0) || real_.FileExists(path);
     }
     bool DirectoryExists(const std::string& path) const override { return real_.DirectoryExists(path); }
+    bool Exists(const std::string& path) const override {
+        return (dryRun_ && created_.count(path) != 0) || real_.Exists(path);
+    }
     std::vector<Entry> ListFolder(const std::string& folder) const override {
         return real_.ListFolder(folder);
     }
@@ -45,8 +48,7 @@ public:
     }
     bool CreateNewFile(const std::string& path) override {
         if (!dryRun_) return real_.CreateNewFile(path);
-        if (real_.FileExists(path) || real_.DirectoryExists(path)) return false;
-        return created_.insert(path).second;
+        return !real_.Exists(path) && created_.insert(path).second;
     }
     void RenameFile(const std::string& from, const std::string& to) override {
         if (!dryRun_) real_.RenameFile(from, to);

@@ -16,6 +16,7 @@
 #include "media/FolderWalk.h"
 #include "media/TimeCode.h"
 #include "platform/PosixFolderReader.h"
+#include "storage/AppFunc.h"
 
 namespace fs = std::filesystem;
 
@@ -105,11 +106,19 @@ private:
     TFolderWalker walker_;
 };
 
-void ReadList(std::istream& in, std::vector<std::string>& paths) {
+// The list's lines, each a path. A line holding a NUL byte names no file (no name can hold
+// one, and what follows it would be cut off or read as another path): it is refused, shown
+// with its bytes escaped.
+void ReadList(std::istream& in, std::vector<std::string>& paths, std::vector<TRefusedSource>& refused) {
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) paths.push_back(line);
+        if (line.empty()) continue;
+        if (line.find('\0') != std::string::npos) {
+            refused.push_back(TRefusedSource{LogText(line), "holds a NUL byte, which no file name can hold"});
+            continue;
+        }
+        paths.push_back(line);
     }
 }
 
@@ -117,14 +126,14 @@ void ReadList(std::istream& in, std::vector<std::string>& paths) {
 
 TSourceScan ScanSources(const TBatchArguments& arguments, std::istream& standardInput) {
     std::vector<std::string> given = arguments.Sources;
-    if (arguments.ListFile == "-") {
-        ReadList(standardInput, given);
-    } else if (!arguments.ListFile.empty()) {
-        std::ifstream list(arguments.ListFile);
-        if (!list) throw BatchUsageError("--list: " + arguments.ListFile + " cannot be read");
-        ReadList(list, given);
-    }
     TSourceScan scan;
+    if (arguments.ListFile == "-") {
+        ReadList(standardInput, given, scan.Refused);
+    } else if (!arguments.ListFile.empty()) {
+        std::ifstream list(arguments.ListFile, std::ios::binary);
+        if (!list) throw BatchUsageError("--list: " + arguments.ListFile + " cannot be read");
+        ReadList(list, given, scan.Refused);
+    }
     Scanner scanner(scan, arguments.Recursive);
     for (const std::string& path : given) scanner.Given(path);
     scan.Files = RemoveDuplicateNames(scan.Files);

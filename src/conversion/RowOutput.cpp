@@ -4,10 +4,6 @@
 
 namespace {
 
-bool Holds(const IFileSystem& fs, const std::string& path) {
-    return fs.FileExists(path) || fs.DirectoryExists(path);
-}
-
 bool EmptyFile(const IFileSystem& fs, const std::string& path) {
     try {
         return fs.FileExists(path) && fs.FileSize(path) == 0;
@@ -45,7 +41,7 @@ void NameRowOutput(TConversionRow& row, TIfOutputExists choice, TCommonLib& lib)
         row.OutputReserved = true;
         return;
     }
-    if (!Holds(fs, wanted)) {
+    if (!fs.Exists(wanted)) {
         // The folder would not take the file: the encoder meets that as it always did.
         row.OutputFile = wanted;
         return;

@@ -86,5 +86,5 @@ void TAppFunc::WriteLog(const std::string& message) const {
     line += '|';
     line += LogText(message);
     line += "\r\n";
-    Fs_->AppendFile(AppPath_ + "log.txt", line);
+    Fs_->AppendFile(LogFile(), line);
 }

@@ -49,6 +49,8 @@ public:
     void WriteLog(const std::string& message) const;
     // The program folder with its trailing separator.
     const std::string& GetAppPath() const { return AppPath_; }
+    // The log file: "log.txt" in the program folder.
+    std::string LogFile() const { return AppPath_ + "log.txt"; }
 
 private:
     std::string AppPath_;

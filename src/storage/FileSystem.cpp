@@ -100,6 +100,11 @@ bool StdFileSystem::DirectoryExists(const std::string& path) const {
     return fs::is_directory(path, ec);
 }
 
+bool StdFileSystem::Exists(const std::string& path) const {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
 std::vector<IFileSystem::Entry> StdFileSystem::ListFolder(const std::string& folder) const {
     std::vector<Entry> entries;
     std::error_code ec;

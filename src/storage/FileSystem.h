@@ -18,6 +18,8 @@ public:
 
     virtual bool FileExists(const std::string& path) const = 0;       // anything that is not a folder
     virtual bool DirectoryExists(const std::string& path) const = 0;
+    // Anything under the name: a file, a folder, a link (a dangling one too).
+    virtual bool Exists(const std::string& path) const = 0;
     // Every entry of a folder except "." and ".."; empty when the folder cannot be listed.
     virtual std::vector<Entry> ListFolder(const std::string& folder) const = 0;
     // Creates the folder with its missing parents; an existing folder is no error.
@@ -82,6 +84,7 @@ public:
 
     bool FileExists(const std::string& path) const override;
     bool DirectoryExists(const std::string& path) const override;
+    bool Exists(const std::string& path) const override;
     std::vector<Entry> ListFolder(const std::string& folder) const override;
     void CreateDirectories(const std::string& path) override;
     bool RemoveDirectory(const std::string& path) override;

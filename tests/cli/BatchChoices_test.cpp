@@ -48,7 +48,12 @@ TEST_F(BatchChoices, ValuesAreTheWindowsAndOthersAreRefusedWithTheOfferedOnes) {
         {"no profiles stored", {"--profile", "Phone"}, 2, "there are no custom profiles"},
         {"start no time code", {"--start", "1:2"}, 2, "--start: '1:2' is no time code hh:mm:ss"},
         {"end before start", {"--start", "00:00:05", "--end", "00:00:02"}, 2, "--end must come after --start"},
-        {"jobs zero", {"--jobs", "0"}, 2, "--jobs"},
+        {"end at the beginning", {"--end", "00:00:00"}, 2, "--end must come after --start (00:00:00 when not given)"},
+        {"end alone", {"--end", "00:00:01"}, 0, ""},
+        {"jobs zero", {"--jobs", "0"}, 2, "kestrava-batch: --jobs: a whole number, 1 or more\n"},
+        {"jobs negative", {"--jobs", "-2"}, 2, "--jobs: a whole number, 1 or more"},
+        {"jobs not a number", {"--jobs", "two"}, 2, "--jobs: a whole number, 1 or more"},
+        {"jobs two", {"--jobs", "2"}, 0, ""},
         {"unknown option", {"--speed", "2"}, 2, "--speed"},
     };
     for (const ChoiceCase& c : cases) {

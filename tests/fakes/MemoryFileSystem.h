@@ -28,6 +28,7 @@ public:
     bool DirectoryExists(const std::string& path) const override {
         return Folders.count(Normal(path)) != 0;
     }
+    bool Exists(const std::string& path) const override { return FileExists(path) || DirectoryExists(path); }
     std::vector<Entry> ListFolder(const std::string& folder) const override {
         std::vector<Entry> entries;
         const std::string name = Normal(folder);

@@ -40,6 +40,7 @@ public:
     }
     bool FileExists(const std::string& path) const override { return sizes.count(path) > 0; }
     bool DirectoryExists(const std::string&) const override { return false; }
+    bool Exists(const std::string& path) const override { return FileExists(path); }
     std::vector<Entry> ListFolder(const std::string&) const override { return {}; }
     void CreateDirectories(const std::string&) override {}
     bool RemoveDirectory(const std::string&) override { return false; }

@@ -1,0 +1,95 @@
+// What the command refuses before anything is converted: a report over one of its own files, a
+// list line no file can be named by, a program folder whose log cannot be written.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "cli/CliTestSupport.h"
+
+using namespace cli_test;
+
+namespace {
+
+std::string Bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+class BatchRefusals : public ::testing::Test {
+protected:
+    ProgramFolder folder;
+};
+
+TEST_F(BatchRefusals, AReportOverASourceTheListOrAnOutputIsRefusedAndNothingIsTouched) {
+    const fs::path in = folder.Folder("in");
+    const fs::path clip = CopyClip(Clip("clip.mp4"), in / "clip.mp4");
+    const fs::path list = in / "todo.txt";
+    std::ofstream(list) << clip.string() << "\n";
+    const fs::path link = in / "another name.mp4";
+    fs::create_hard_link(clip, link);
+    const fs::path out = folder.Folder("out");
+    const std::string clipBytes = Bytes(clip), listBytes = Bytes(list);
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::string said;
+    } cases[] = {
+        {"a source", {"--report", clip.string(), clip.string()}, "--report: " + clip.string() + " is one of the sources"},
+        {"a source by another name", {"--report", link.string(), clip.string()}, " is one of the sources"},
+        {"the list", {"--list", list.string(), "--report", list.string()}, " is the --list file"},
+        {"an output", {"--report", (out / "clip.mp4").string(), clip.string()},
+         " is where the output of " + clip.string() + " goes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> arguments{"--out", out.string()};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const RunResult run = RunProgram(folder.Batch(), arguments);
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        EXPECT_TRUE(Bytes(clip) == clipBytes) << "the source was written";
+        EXPECT_TRUE(Bytes(list) == listBytes) << "the list was written";
+        EXPECT_TRUE(fs::is_empty(out));
+    }
+}
+
+// "a.mp4<NUL>/x/other.mp4" names no file: converting a.mp4 into other.mp4 was what it did.
+TEST_F(BatchRefusals, AListLineHoldingANulByteIsRefused) {
+    const fs::path in = folder.Folder("in");
+    const fs::path a = CopyClip(Clip("a.mp4"), in / "a.mp4");
+    const fs::path b = CopyClip(Clip("b.mp4"), in / "b.mp4");
+    const fs::path list = in / "list.txt";
+    std::ofstream(list, std::ios::binary) << a.string() << std::string(1, '\0') << "/x/other.mp4\n" << b.string() << "\n";
+    const RunResult run = RunProgram(folder.Batch(), {"--dry-run", "--out", folder.Folder("out").string(),
+                                                     "--list", list.string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "kestrava-batch: " + a.string() + "\\x00/x/other.mp4: holds a NUL byte, which no file name can hold\n");
+    // One line, b's, which the shell reads to its end.
+    ASSERT_EQ(Occurrences(run.out, "\n"), 1u) << run.out;
+    EXPECT_NE(run.out.find(b.string()), std::string::npos);
+    const RunResult shell = RunProgram("/bin/sh", {"-c", "printf '%s\\n' " + run.out});
+    EXPECT_EQ(shell.exitCode, 0);
+    EXPECT_EQ(shell.out.substr(shell.out.rfind('/') + 1), "b.mp4\n");
+}
+
+TEST_F(BatchRefusals, AProgramFolderWhoseLogCannotBeWrittenIsSaidOnceBeforeAnythingStarts) {
+    fs::create_directory(folder.Path() / "log.txt");  // even root cannot append to a folder
+    const fs::path in = folder.Folder("in");
+    const fs::path out = folder.Folder("out");
+    const RunResult run = RunProgram(folder.Batch(), {"--out", out.string(),
+                                                     CopyClip(Clip("a.mp4"), in / "a.mp4").string(),
+                                                     CopyClip(Clip("b.mp4"), in / "b.mp4").string()});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(Occurrences(run.err, "cannot be written"), 1u) << run.err;
+    EXPECT_NE(run.err.find("kestrava-batch: the log " + (folder.Path() / "log.txt").string() + " cannot be written"),
+              std::string::npos) << run.err;
+    EXPECT_TRUE(fs::is_empty(out));
+}
+
+}  // namespace
