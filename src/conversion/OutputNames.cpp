@@ -13,7 +13,10 @@ TOutputNames::TOutputNames(IFileSystem& fs, char separator) : fs_(fs), separator
 void TOutputNames::Open() { ++depth_; }
 
 void TOutputNames::Close() {
-    if (depth_ > 0 && --depth_ == 0) folders_.clear();
+    if (depth_ > 0 && --depth_ == 0) {
+        folders_.clear();
+        claimed_.clear();
+    }
 }
 
 void TOutputNames::ForgetOutsideBatch() {
@@ -70,7 +73,10 @@ TOutputNames::TName TOutputNames::Reserve(const std::string& path) {
         book.taken.insert(UpperAscii(base));
         try {
             name.Created = fs_.CreateNewFile(name.Path);
-            if (name.Created) break;
+            if (name.Created) {
+                Claim(name.Path);
+                break;
+            }
         } catch (const FileError&) {
             break;
         }
@@ -90,10 +96,16 @@ bool TOutputNames::ReserveExactly(const std::string& path) {
         created = false;
     }
     if (depth_ > 0) Listed(folder).taken.insert(UpperAscii(base));
+    if (created) Claim(path);
     return created;
 }
 
+void TOutputNames::Claim(const std::string& path) {
+    if (depth_ > 0) claimed_.insert(path);
+}
+
 void TOutputNames::Release(const std::string& path) {
+    claimed_.erase(path);
     std::string folder, ext;
     const std::string base = Split(path, folder, ext);
     const auto found = folders_.find(folder);

@@ -41,6 +41,12 @@ public:
     std::string Choose(const std::string& path);
     // The name may be given again: its file is gone (removed or renamed by the caller).
     void Release(const std::string& path);
+    // Within a batch: an output of the batch goes under exactly `path` (a name Reserve or
+    // ReserveExactly created is one already; a file a row will replace is claimed by the row).
+    // Such a name is no earlier output for the batch's later rows: they take numbered names
+    // rather than skip or replace another row's output.
+    void Claim(const std::string& path);
+    bool Claimed(const std::string& path) const { return claimed_.count(path) != 0; }
 
     // A batch begins and ends; batches may nest (the outermost one counts).
     void Open();
@@ -63,6 +69,7 @@ private:
     char separator_;
     int depth_ = 0;
     std::unordered_map<std::string, Folder> folders_;
+    std::unordered_set<std::string> claimed_;  // exact paths, while a batch is open
 };
 
 // The base name the rule gives `start` with `number`: start itself for 0, else start_number.

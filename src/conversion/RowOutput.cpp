@@ -41,6 +41,11 @@ void NameRowOutput(TConversionRow& row, TIfOutputExists choice, TCommonLib& lib)
         row.OutputReserved = true;
         return;
     }
+    if (names.Claimed(wanted)) {
+        // An earlier row of this batch writes there: no old output to skip or replace.
+        TakeRuleName(row, wanted, lib);
+        return;
+    }
     if (!fs.Exists(wanted)) {
         // The folder would not take the file: the encoder meets that as it always did.
         row.OutputFile = wanted;
@@ -57,6 +62,7 @@ void NameRowOutput(TConversionRow& row, TIfOutputExists choice, TCommonLib& lib)
     }
     TakeRuleName(row, p.OutputFolder + "." + p.OutputName + kReplacingMark + p.OutputExt, lib);
     row.ReplaceTarget = wanted;
+    names.Claim(wanted);
 }
 
 bool OutputWritten(const TConversionRow& row, const IFileSystem& fs) {

@@ -114,6 +114,49 @@ TEST_F(RowOutput, AReplacementTakesTheOldFilesPlaceOnlyWhenTheRowConverted) {
     }
 }
 
+// Two sources of one name in one batch (/videos/clip.avi, /videos/b/clip.avi): an earlier row's
+// output is no old file to the later row, which takes the next number. Replace used to take
+// the first row's output for an old one and rename its own over it (the first conversion lost
+// while its encoder still wrote), and skip to skip the second source.
+TEST_F(RowOutput, ALaterRowOfTheBatchNeverSkipsOrReplacesAnEarlierRowsOutput) {
+    fs.AddFolder("/videos/b");
+    fs.AddFile("/videos/b/clip.avi", "another source");
+    struct Case {
+        const char* what;
+        TIfOutputExists choice;
+        bool old;  // /out/clip.mp4 there before the batch
+        std::string first, second;
+        bool secondSkipped;
+    };
+    const std::vector<Case> cases = {
+        {"replace, no old file", TIfOutputExists::Replace, false, "/out/clip.mp4", "/out/clip_1.mp4", false},
+        {"replace, an old file", TIfOutputExists::Replace, true, "/out/.clip.replacing.mp4", "/out/clip_1.mp4", false},
+        {"skip, no old file", TIfOutputExists::Skip, false, "/out/clip.mp4", "/out/clip_1.mp4", false},
+        {"skip, an old file", TIfOutputExists::Skip, true, "/out/clip.mp4", "/out/clip.mp4", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (auto at = fs.Files.begin(); at != fs.Files.end();)
+            at = at->first.rfind("/out/", 0) == 0 ? fs.Files.erase(at) : std::next(at);
+        if (c.old) fs.AddFile("/out/clip.mp4", "old");
+        rig.lib.OutputNames().Open();
+        const TConversionRow first = Build(c.choice);
+        const TConversionRow second = Build(c.choice, "/videos/b/clip.avi");
+        EXPECT_EQ(first.OutputFile, c.first);
+        EXPECT_EQ(second.OutputFile, c.second);
+        EXPECT_EQ(second.Skipped, c.secondSkipped);
+        EXPECT_TRUE(second.ReplaceTarget.empty());
+        if (c.choice == TIfOutputExists::Replace) {
+            // The first row converts and takes its place; a third row of the name is numbered too.
+            Write(first, "first");
+            EXPECT_EQ(SettleRowOutput(first, TRowEnd::Converted, rig.lib).Output, "/out/clip.mp4");
+            EXPECT_EQ(Build(c.choice).OutputFile, "/out/clip_2.mp4");
+            EXPECT_EQ(Read("/out/clip.mp4"), "first");
+        }
+        rig.lib.OutputNames().Close();
+    }
+}
+
 // What held the name became a folder while the row ran: the row fails, and its new file goes.
 TEST_F(RowOutput, AReplacementThatCannotTakeThePlaceFailsTheRow) {
     fs.AddFile("/out/clip.mp4", "old");
