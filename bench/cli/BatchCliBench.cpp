@@ -7,9 +7,18 @@
 // Run by hand:
 //   batch_cli_bench [CLIPS]
 // The clips are made once with the ffmpeg program and kept in build/bench/batch-cli-clips.
+//
+//   batch_cli_bench --names [DISTINCT] [SAME] [WHOLE]
+// The cost of naming: the rows of a dry run of DISTINCT (100,000) sources of distinct names and
+// of SAME (10,000) sources all named clip.mp4, built as kestrava-batch --dry-run builds and
+// prints them (the rows from a settings value, each output's name taken, each command line
+// resolved and shell-quoted), into an output folder that already holds 1,000 outputs; then the
+// whole command's --dry-run over 4,000 distinct and 1,000 same-named real clips (hard links of
+// one), whose time the probe of each source adds to (WHOLE 0 leaves that out).
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,7 +27,14 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include "cli/BatchFileSystem.h"
+#include "cli/BatchRows.h"
+#include "cli/ShellQuote.h"
 #include "conversion/BatchConversion.h"
+#include "platform/ProgramResolution.h"
 #include "fakes/ConversionRig.h"
 #include "media/TimeCode.h"
 #include "platform/AvMediaProbe.h"
@@ -131,9 +147,121 @@ int OutputsIn(const fs::path& folder) {
     return count;
 }
 
+// This process's processor time so far, in seconds.
+double ProcessorSeconds() {
+    timespec now {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+struct Cost {
+    double wall = 0;
+    double processor = 0;
+};
+
+// Builds and prints (to nothing) the dry run's rows of `sources` as the command does.
+Cost DryRunRows(const fs::path& program, const std::vector<std::string>& sources, const fs::path& out) {
+    TBatchFileSystem files(DefaultFileSystem(), true);
+    const std::string appPath = program.string() + "/";
+    TAppFunc appFunc(appPath, files);
+    TCommonLib lib(appPath, NativeNaming(), files, appFunc);
+    TBatchRows rows{{}, {}, lib};
+    rows.Settings.OutputType = "mp4";
+    rows.Settings.Quality = "normal";
+    rows.Settings.Options = StartUpOptions("mp4");
+    ApplyQualityPreset(rows.Settings);
+    rows.Settings.OutputFolder = out.string();
+    for (const std::string& source : sources)
+        rows.Sources.push_back(TConversionSource{source, TSourceCells{"00:00:05", "00:00:00", "00:00:05"}});
+    const EncoderPrograms programs{appPath, {NativeNaming().FavcName, NativeNaming().RavcName}};
+    std::size_t printed = 0;
+    const auto start = Clock::now();
+    const double processorStart = ProcessorSeconds();
+    lib.OutputNames().Open();
+    for (std::size_t index = 0; index < rows.Sources.size(); ++index) {
+        const TConversionRow built = rows.Build(index);
+        printed += ShellCommand(ResolveEncoderArguments(built.CommandLine, programs)).size();
+    }
+    lib.OutputNames().Close();
+    const Cost cost{Since(start), ProcessorSeconds() - processorStart};
+    if (printed == 0) std::fprintf(stderr, "nothing was built\n");
+    return cost;
+}
+
+// The command's own processor time and its wall time for `command`.
+void TimeCommand(const std::string& command, double& wall, double& processor) {
+    struct rusage before {}, after {};
+    ::getrusage(RUSAGE_CHILDREN, &before);
+    const auto start = Clock::now();
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
+    wall = Since(start);
+    ::getrusage(RUSAGE_CHILDREN, &after);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    processor = seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) -
+                seconds(before.ru_stime);
+}
+
+int Names(int distinct, int same, bool whole) {
+    const fs::path root = fs::temp_directory_path() / ("kestrava-names-bench-" + std::to_string(::getpid()));
+    const fs::path program = root / "program";
+    fs::create_directories(program / "Config");
+    for (const char* file : {KESTRAVA_BATCH, KESTRAVA_FAVC, KESTRAVA_RAVC})
+        fs::copy_file(file, program / fs::path(file).filename());
+    const fs::path out = root / "out";
+    fs::create_directories(out);
+    // Earlier outputs in the folder, among them clip.mp4 and its first numbers.
+    for (int i = 0; i < 1000; ++i)
+        std::ofstream(out / (i < 100 ? "clip_" + std::to_string(i) + ".mp4" : "earlier" + std::to_string(i) + ".mp4"));
+    std::printf("naming: rows built as a dry run builds them, output folder holding 1,000 files\n");
+
+    std::vector<std::string> names;
+    for (int i = 0; i < distinct; ++i) names.push_back((root / "src" / ("video " + std::to_string(i) + ".avi")).string());
+    const Cost distinctCost = DryRunRows(program, names, out);
+    std::printf("  %7d distinct names     wall %6.2f s, processor %6.2f s  (%.1f us a row)\n", distinct,
+                distinctCost.wall, distinctCost.processor, distinctCost.processor * 1e6 / distinct);
+    names.clear();
+    for (int i = 0; i < same; ++i) names.push_back((root / "src" / std::to_string(i) / "clip.mp4").string());
+    const Cost sameCost = DryRunRows(program, names, out);
+    std::printf("  %7d same-named sources wall %6.2f s, processor %6.2f s  (%.1f us a row)\n", same,
+                sameCost.wall, sameCost.processor, sameCost.processor * 1e6 / same);
+    std::fflush(stdout);
+
+    // The whole command, probe of every source included, over hard links of one short clip.
+    if (!whole) {
+        fs::remove_all(root);
+        return 0;
+    }
+    const fs::path clip = MakeClips(1)[0].path;
+    std::printf("kestrava-batch --dry-run, whole (every source probed):\n");
+    const struct {
+        int count;
+        bool sameNamed;
+    } runs[] = {{1000, false}, {4000, false}, {250, true}, {1000, true}};
+    for (const auto& r : runs) {
+        const fs::path in = root / ("in-" + std::to_string(r.count) + (r.sameNamed ? "-same" : ""));
+        for (int i = 0; i < r.count; ++i) {
+            const fs::path link = r.sameNamed ? in / std::to_string(i) / "clip.mp4" : in / ("clip " + std::to_string(i) + ".mp4");
+            fs::create_directories(link.parent_path());
+            fs::create_hard_link(clip, link);
+        }
+        double wall = 0, processor = 0;
+        TimeCommand(Quoted((program / "kestrava-batch").string()) + " --dry-run --recursive --out " +
+                        Quoted(out.string()) + " " + Quoted(in.string()) + " >/dev/null",
+                    wall, processor);
+        std::printf("  %5d %s  wall %6.2f s, processor %6.2f s\n", r.count,
+                    r.sameNamed ? "same-named" : "distinct  ", wall, processor);
+        std::fflush(stdout);
+    }
+    fs::remove_all(root);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--names")
+        return Names(argc > 2 ? std::atoi(argv[2]) : 100000, argc > 3 ? std::atoi(argv[3]) : 10000,
+                     argc > 4 ? std::atoi(argv[4]) != 0 : true);
     const int count = argc > 1 ? std::atoi(argv[1]) : 20;
     const std::vector<Clip> clips = MakeClips(count);
     int media = 0;

@@ -1,6 +1,7 @@
 #include "media/AddSourceFiles.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "media/TimeCode.h"
 #include "text/AsciiCase.h"
@@ -19,8 +20,9 @@ bool IsListed(const ISourceList& grid, const std::string& name) {
 
 std::vector<std::string> RemoveDuplicateNames(const std::vector<std::string>& names) {
     std::vector<std::string> out;
+    std::unordered_set<std::string> seen;
     for (const std::string& name : names) {
-        if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(name);
+        if (seen.insert(name).second) out.push_back(name);
     }
     return out;
 }
