@@ -139,10 +139,15 @@ TSourceScan ScanSources(const TBatchArguments& arguments, std::istream& standard
 }
 
 void ListSources(TSourceScan& scan, ISourceList& list, IMediaProbe& probe, IFileSystem& fs,
-                 const std::string& start, const std::string& end) {
+                 const std::string& start, const std::string& end,
+                 const std::function<bool()>& stop) {
     std::int64_t startSeconds = 0;
     if (!start.empty()) ReadTimeCode(start, startSeconds);
     for (const std::string& file : scan.Files) {
+        if (!scan.NotProbed.empty() || (stop && stop())) {
+            scan.NotProbed.push_back(file);
+            continue;
+        }
         const int before = list.RowCount();
         KeptMessage message;
         AddSourceFiles(list, {file}, probe, fs, message, {});

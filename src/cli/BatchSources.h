@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ struct TRefusedSource {
 struct TSourceScan {
     std::vector<std::string> Files;
     std::vector<TRefusedSource> Refused;
+    // Files that an interrupt kept ListSources from probing.
+    std::vector<std::string> NotProbed;
 };
 
 // `standardInput` is read for "--list -". Throws BatchUsageError when the list cannot be read.
@@ -29,6 +32,8 @@ TSourceScan ScanSources(const TBatchArguments& arguments, std::istream& standard
 // Lists the scanned files as the window's add does (AddSourceFiles: probed for their duration,
 // each a checked row from 00:00:00 to its end); a file whose duration cannot be read is
 // refused. Then `start` and `end` (hh:mm:ss, or empty for the row's own) become every row's
-// segment; a row whose source ends before `start` is refused and removed.
+// segment; a row whose source ends before `start` is refused and removed. Once `stop` (when
+// given) says so, the files not probed yet go to NotProbed instead.
 void ListSources(TSourceScan& scan, ISourceList& list, IMediaProbe& probe, IFileSystem& fs,
-                 const std::string& start, const std::string& end);
+                 const std::string& start, const std::string& end,
+                 const std::function<bool()>& stop = {});

@@ -1,6 +1,6 @@
 #include "PrivateSlurm.h"
 
-#include "cli/slurm/SlurmClient.h"
+#include "platform/CapturedRun.h"
 #include "platform/ChildSpawn.h"
 
 #include <algorithm>
@@ -134,12 +134,8 @@ bool PrivateSlurm::WaitUntil(bool (PrivateSlurm::*ready)() const, double seconds
 bool PrivateSlurm::MungeReady() const { return fs::exists(folder_ + "/munge.sock"); }
 
 bool PrivateSlurm::NodeIdle() const {
-    try {
-        const CapturedRun run = RunCaptured({"sinfo", "--noheader", "--format=%T"});
-        return run.Status == 0 && run.Output.rfind("idle", 0) == 0;
-    } catch (const SlurmError&) {
-        return false;
-    }
+    const CapturedRun run = RunCaptured({"sinfo", "--noheader", "--format=%T"});
+    return run.Status == 0 && run.Output.rfind("idle", 0) == 0;
 }
 
 void PrivateSlurm::Start() {
@@ -237,25 +233,3 @@ std::string PrivateSlurm::Logs() const {
     }
     return text;
 }
-
-PrivateSlurm* SuiteSlurm::slurm_ = nullptr;
-std::string SuiteSlurm::failure_;
-
-void SuiteSlurm::Start() {
-    slurm_ = new PrivateSlurm();
-    failure_.clear();
-    try {
-        slurm_->Start();
-    } catch (const std::exception& error) {
-        failure_ = error.what();
-    }
-}
-
-void SuiteSlurm::Stop() {
-    delete slurm_;
-    slurm_ = nullptr;
-}
-
-PrivateSlurm& SuiteSlurm::Cluster() { return *slurm_; }
-
-const std::string& SuiteSlurm::Failure() { return failure_; }

@@ -43,9 +43,10 @@ private:
     pid_t slurmd_ = -1;
 };
 
-// The private Slurm that the tests of one suite share: SetUpTestSuite calls Start() and
-// TearDownTestSuite Stop(); each test asserts that Failure() is empty, which otherwise holds
-// why the daemons did not start, with their own log lines.
+// The private Slurm that every test of one test program shares: the first SetUpTestSuite that
+// calls Start() starts it, later calls find it started, and it stops when the program's tests
+// have run (a global test environment). Each test asserts that Failure() is empty, which
+// otherwise holds why the daemons did not start, with their own log lines.
 class SuiteSlurm {
 public:
     static void Start();
