@@ -79,7 +79,8 @@ TEST_P(BatchStop, AnInterruptStopsTheRunningRowStartsNoOtherAndLeavesAPlayableOu
               std::string::npos) << result.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, BatchStop, ::testing::Values(SIGINT, SIGTERM));
+// A hang-up (the terminal or the ssh connection closed) stops the batch as Ctrl-C does.
+INSTANTIATE_TEST_SUITE_P(Signals, BatchStop, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
 
 TEST(BatchStopTwice, ASecondInterruptEndsTheEncodersAtOnce) {
     ProgramFolder folder;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -46,12 +47,24 @@ struct RunResult {
 RunResult RunProgram(const fs::path& program, const std::vector<std::string>& arguments,
                const std::string& input = "");
 
+// How a started run is set up beyond its arguments.
+struct RunSetup {
+    // In a process group of its own, as a terminal's foreground job: Group() reaches it and
+    // whatever it started in its group, as the terminal's Ctrl-C and hang-up do.
+    bool ownGroup = false;
+    std::vector<std::pair<std::string, std::string>> environment;  // set in its environment
+    int output = -1;  // its standard output, when not the file Out() reads
+};
+
 // A started run, for tests that signal it while it works.
 class StartedRun {
 public:
-    StartedRun(const fs::path& program, const std::vector<std::string>& arguments);
+    StartedRun(const fs::path& program, const std::vector<std::string>& arguments,
+               const RunSetup& setup = {});
     ~StartedRun();
     int Pid() const { return pid_; }
+    // Its process group, when it has one of its own.
+    int Group() const { return group_; }
     // Standard output and standard error so far.
     std::string Out() const;
     std::string Err() const;
@@ -60,6 +73,7 @@ public:
 
 private:
     int pid_ = -1;
+    int group_ = -1;
     fs::path outFile_, errFile_;
     std::chrono::steady_clock::time_point started_;
 };
