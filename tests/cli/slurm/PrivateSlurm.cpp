@@ -105,7 +105,7 @@ PrivateSlurm::~PrivateSlurm() { Stop(); }
 pid_t PrivateSlurm::StartDaemon(const std::vector<std::string>& arguments,
                                 const std::string& logName) {
     const std::string log = folder_ + "/log/" + logName;
-    const int output = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int output = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     std::vector<std::string> resolved = arguments;
     resolved.front() = FindProgram(arguments.front());
@@ -206,6 +206,17 @@ void PrivateSlurm::Start() {
         throw std::runtime_error("private Slurm: the node did not become idle within 30 s:\n" +
                                  Logs());
     }
+}
+
+bool PrivateSlurm::ControllerAnswers() const {
+    return RunCaptured({"scontrol", "ping"}).Output.find("is UP") != std::string::npos;
+}
+
+void PrivateSlurm::StopController() { EndProcess(slurmctld_); }
+
+bool PrivateSlurm::StartController() {
+    slurmctld_ = StartDaemon({"slurmctld", "-D", "-i", "-f", config_}, "slurmctld.out");
+    return WaitUntil(&PrivateSlurm::ControllerAnswers, 30);
 }
 
 void PrivateSlurm::Stop() {

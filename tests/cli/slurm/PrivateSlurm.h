@@ -21,6 +21,10 @@ public:
 
     void Start();
     void Stop();
+    // Ends the controller (slurmctld), which saves its state; the node and its tasks go on.
+    void StopController();
+    // Starts the controller again, with the state it saved; true once it answers.
+    bool StartController();
 
     const std::string& Folder() const { return folder_; }
     const std::string& ConfigPath() const { return config_; }
@@ -33,6 +37,7 @@ private:
     bool WaitUntil(bool (PrivateSlurm::*ready)() const, double seconds) const;
     bool MungeReady() const;
     bool NodeIdle() const;
+    bool ControllerAnswers() const;
 
     std::string extraConfig_;
     std::string folder_;

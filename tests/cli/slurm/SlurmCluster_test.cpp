@@ -140,3 +140,4 @@ TEST_F(SlurmCluster, ASubmissionSlurmRefusesSaysWhy) {
     }
 }
 
+
