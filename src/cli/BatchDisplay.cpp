@@ -125,6 +125,12 @@ void TTerminalProgress::RowEnded(const TRowResult& result) {
     dirty_ = true;
 }
 
+void TTerminalProgress::Interject(const std::string& line) {
+    Clear();
+    out_.Write(line + "\n");
+    dirty_ = true;
+}
+
 void TTerminalProgress::BatchEnded() {
     Clear();
     dirty_ = false;
@@ -184,6 +190,10 @@ void TJsonEvents::RowEnded(const TRowResult& r) {
     nlohmann::json event = RowJson(r);
     event["event"] = "row-ended";
     PrintJson(out_, event);
+}
+
+void TJsonEvents::Notice(const std::string& text) {
+    PrintJson(out_, {{"event", "notice"}, {"text", text}});
 }
 
 void TJsonEvents::BatchEnded() {

@@ -49,6 +49,9 @@ public:
     void BatchEnded() override;
     // Redraws when anything changed.
     void Tick();
+    // A line of its own above the running rows (a word from the backend, such as a controller
+    // that cannot be reached).
+    void Interject(const std::string& line);
 
 private:
     void Clear();
@@ -87,6 +90,8 @@ public:
     void RowProgress(const TRowResult& result) override;
     void RowEnded(const TRowResult& result) override;
     void BatchEnded() override;
+    // A "notice" event: a word from the backend the user should read.
+    void Notice(const std::string& text);
 
 private:
     const TRowScheduler& batch_;

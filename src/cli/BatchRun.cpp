@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -29,6 +30,10 @@ namespace {
 void Complain(const std::string& text) {
     std::fprintf(stderr, "%s: %s\n", kBatchProgramName, text.c_str());
 }
+
+// Where the backend's words go: standard error, above a terminal's progress lines while they
+// are drawn, and a "notice" event with --json.
+using TNotice = std::function<void(const std::string&)>;
 
 double SecondsSince(std::chrono::steady_clock::time_point started) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -75,7 +80,8 @@ int Finish(const TBatchRunParts& parts, const TRowScheduler& batch, double secon
 // Shows the batch's progress as asked, starts it and runs the loop until it has ended; each
 // interrupt (SIGINT, SIGTERM, SIGHUP) is handed to the batch on the loop's thread, those that
 // came while the sources were probed first.
-void Follow(TBatchRunParts& parts, TRowScheduler& batch, TBatchEventsFan& fan, RealTimeLoop& loop) {
+void Follow(TBatchRunParts& parts, TRowScheduler& batch, TBatchEventsFan& fan, RealTimeLoop& loop,
+            TNotice* notice = nullptr) {
     const TBatchArguments& args = parts.args;
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     TTerminalProgress terminalProgress(batch, stderr);
@@ -85,6 +91,16 @@ void Follow(TBatchRunParts& parts, TRowScheduler& batch, TBatchEventsFan& fan, R
     if (args.Json) {
         fan.Add(json);
         json.Refusals();
+    }
+    if (notice != nullptr) {
+        *notice = [&](const std::string& text) {
+            if (terminal && !args.Quiet) {
+                terminalProgress.Interject(std::string(kBatchProgramName) + ": " + text);
+            } else {
+                Complain(text);
+            }
+            if (args.Json) json.Notice(text);
+        };
     }
 
     auto interrupt = [&] { batch.Interrupt(); };
@@ -100,6 +116,7 @@ void Follow(TBatchRunParts& parts, TRowScheduler& batch, TBatchEventsFan& fan, R
     loop.After(50, watch);
     while (!loop.RunUntil([&] { return batch.Finished(); }, std::chrono::hours(24))) {
     }
+    if (notice != nullptr) *notice = Complain;
 }
 
 }  // namespace
@@ -173,7 +190,10 @@ int RunSlurmBatch(TBatchRunParts& parts, const std::string& outputFolder,
     // goes out at once.
     CommandSlurmClient client([&parts] { return parts.signals.Pending(); });
     SystemSteadyClock clock;
-    TSlurmBackend backend(client, spec, parts.files, clock, Complain, SlurmPatienceSeconds());
+    TNotice notice = Complain;
+    TSlurmBackend backend(client, spec, parts.files, clock,
+                          [&notice](const std::string& text) { notice(text); },
+                          SlurmPatienceSeconds());
     AvMediaExaminer examiner;
     TRowVerdictJudge judge(parts.real, &examiner, parts.log);
     TBatchEventsFan fan;
@@ -214,7 +234,7 @@ int RunSlurmBatch(TBatchRunParts& parts, const std::string& outputFolder,
         return parts.refused.empty() && batch.Count(TRowState::Failed) == 0 ? kExitDone
                                                                            : kExitSomeFailed;
     }
-    Follow(parts, batch, fan, *loop);
+    Follow(parts, batch, fan, *loop, &notice);
     const int code = Finish(parts, batch, SecondsSince(parts.started));
     // The working files are kept for a look at what went wrong, and only then: not when every
     // row converted, nor when nothing was submitted.
