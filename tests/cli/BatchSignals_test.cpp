@@ -14,26 +14,6 @@ using namespace cli_test;
 
 namespace {
 
-// The processes whose program is `program`.
-int ProcessesOf(const fs::path& program) {
-    int count = 0;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
-        std::error_code error;
-        const fs::path exe = fs::read_symlink(entry.path() / "exe", error);
-        if (!error && exe == program) ++count;
-    }
-    return count;
-}
-
-bool Within(double seconds, const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
 class BatchSignals : public ::testing::Test {
 protected:
     ProgramFolder folder;
@@ -47,12 +27,12 @@ TEST_F(BatchSignals, EncodersFinishTheirFilesWhenTheCommandIsKilled) {
     const fs::path report = out / "report.json";
     StartedRun run(folder.Batch(), {"--json", "--out", out.string(), "--report", report.string(),
                                     source.string()});
-    ASSERT_TRUE(Within(30, [&] { return run.Out().find("\"event\":\"progress\"") != std::string::npos; }))
+    ASSERT_TRUE(WaitFor(30, [&] { return run.Out().find("\"event\":\"progress\"") != std::string::npos; }))
         << run.Err();
     ASSERT_EQ(::kill(run.Pid(), SIGKILL), 0);
     RunResult result;
     ASSERT_TRUE(run.Wait(10, result));
-    EXPECT_TRUE(Within(5, [&] { return ProcessesOf(folder.Path() / "favc") == 0; }))
+    EXPECT_TRUE(WaitFor(5, [&] { return ProcessesOf(folder.Path() / "favc") == 0; }))
         << "the encoder went on without its command";
     const double seconds = ProbeSeconds(out / "long.mp4");
     EXPECT_GT(seconds, 0);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,6 +88,13 @@ fs::path CopyClip(const fs::path& clip, const fs::path& path);
 // The seconds the ffmpeg suite's prober reads from a file's header; negative when it cannot
 // open it.
 double ProbeSeconds(const fs::path& file);
+
+// The processes whose program is `program`.
+int ProcessesOf(const fs::path& program);
+// Asks `done` every 50 ms until it holds; false when `seconds` passed first.
+bool WaitFor(double seconds, const std::function<bool()>& done);
+// A file's bytes; empty when it cannot be read.
+std::string ReadText(const fs::path& file);
 
 // Every line of `text` parsed as JSON; fails the test for a line that is none.
 std::vector<nlohmann::json> JsonLines(const std::string& text);

@@ -13,15 +13,6 @@
 
 namespace {
 
-class ManualClock : public ISteadyClock {
-public:
-    explicit ManualClock(const ManualScheduler& timers) : timers_(timers) {}
-    std::int64_t NowMilliseconds() const override { return timers_.now; }
-
-private:
-    const ManualScheduler& timers_;
-};
-
 // A judge that gives its verdict when the test says so, as a judge that examines files away
 // from the loop's thread would.
 class LaterJudge : public IRowJudge {
@@ -101,7 +92,7 @@ protected:
     void BatchEnded() override { events.push_back("batch ended"); }
 
     ManualScheduler timers;
-    ManualClock clock{timers};
+    SchedulerClock clock{timers};
     MemoryFileSystem files;
     FakeLogClock logClock;
     TAppFunc log{"/prog/", files, logClock};

@@ -49,15 +49,6 @@ public:
     }
 };
 
-class ManualClock : public ISteadyClock {
-public:
-    explicit ManualClock(const ManualScheduler& timers) : timers_(timers) {}
-    std::int64_t NowMilliseconds() const override { return timers_.now; }
-
-private:
-    const ManualScheduler& timers_;
-};
-
 class SlurmBackendTest : public ::testing::Test, public IBatchEvents {
 protected:
     void SetUp() override {
@@ -123,7 +114,7 @@ protected:
 
     fs::path root_;
     ManualScheduler timers;
-    ManualClock clock{timers};
+    SchedulerClock clock{timers};
     FakeLogClock logClock;
     std::unique_ptr<TAppFunc> logHolder;
     TAppFunc log{(fs::temp_directory_path() / "").string(), DefaultFileSystem(), logClock};

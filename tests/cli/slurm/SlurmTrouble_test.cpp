@@ -17,20 +17,6 @@ using namespace cli_test;
 
 namespace {
 
-bool Within(double seconds, const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return true;
-}
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The states of the job's tasks the controller lists, one a line.
 std::string TaskStates(const std::string& job) {
     return RunCaptured({"squeue", "--noheader", "--array", "--states=all", "--jobs=" + job,
@@ -51,7 +37,7 @@ protected:
         if (!SuiteSlurm::Failure().empty()) return;
         // Whatever a test left in the queue goes, so the next test finds the node free.
         RunCaptured({"scancel", "--user=" + std::to_string(::getuid())});
-        Within(30, [] { return RunCaptured({"squeue", "--noheader"}).Output.empty(); });
+        WaitFor(30, [] { return RunCaptured({"squeue", "--noheader"}).Output.empty(); });
     }
 
     // A stand-in for Slurm's `name` running `body` with sh; "$REAL" is the real command.
@@ -97,9 +83,9 @@ TEST_F(SlurmTrouble, ACtrlCWhileSbatchWaitsForTheControllerCancelsWhatItTook) {
     RunSetup setup = setup_;
     setup.ownGroup = true;
     StartedRun run(folder.Batch(), Batch({"--jobs", "1"}, {LongSource("a.mp4"), LongSource("b.mp4")}), setup);
-    ASSERT_TRUE(Within(60, [&] { return fs::exists(standIns_ / "taken") && fs::file_size(standIns_ / "taken") > 1; }))
+    ASSERT_TRUE(WaitFor(60, [&] { return fs::exists(standIns_ / "taken") && fs::file_size(standIns_ / "taken") > 1; }))
         << run.Err();
-    const std::string job = ReadAll(standIns_ / "taken").substr(0, ReadAll(standIns_ / "taken").find_first_of(";\n"));
+    const std::string job = ReadText(standIns_ / "taken").substr(0, ReadText(standIns_ / "taken").find_first_of(";\n"));
     ASSERT_EQ(::kill(-run.Group(), SIGINT), 0);
     RunResult result;
     ASSERT_TRUE(run.Wait(60, result));
@@ -111,7 +97,7 @@ TEST_F(SlurmTrouble, ACtrlCWhileSbatchWaitsForTheControllerCancelsWhatItTook) {
         EXPECT_EQ(row["job"], job);
     }
     // Nothing of the array runs on once the command has ended.
-    EXPECT_TRUE(Within(15, [&] {
+    EXPECT_TRUE(WaitFor(15, [&] {
         const std::string states = TaskStates(job);
         return states.find("RUNNING") == std::string::npos && states.find("PENDING") == std::string::npos;
     })) << TaskStates(job);
@@ -128,7 +114,7 @@ TEST_F(SlurmTrouble, AControllerThatGoesAwayWhileTheTasksEndIsWaitedFor) {
     const std::vector<fs::path> sources = {CopyClip(Clip("clip.mp4", 4), folder.Folder("in") / "a.mp4"),
                                            CopyClip(Clip("clip.mp4", 4), folder.Folder("in") / "b.mp4")};
     StartedRun run(folder.Batch(), Batch({"--jobs", "2"}, sources), setup_);
-    ASSERT_TRUE(Within(60, [&] { return run.Out().find("\"row-started\"") != std::string::npos; })) << run.Err();
+    ASSERT_TRUE(WaitFor(60, [&] { return run.Out().find("\"row-started\"") != std::string::npos; })) << run.Err();
     std::ofstream(away) << "away\n";
     SuiteSlurm::Cluster().StopController();
     // Longer than ten polls: a batch that counts a failed squeue as a missing task fails here.
@@ -152,7 +138,7 @@ TEST_F(SlurmTrouble, PastItsPatienceTheArrayIsCancelledAndWhatMayStillRunIsNamed
     RunSetup setup = setup_;
     setup.environment.emplace_back("KESTRAVA_SLURM_PATIENCE", "2");
     StartedRun run(folder.Batch(), Batch({"--jobs", "1"}, {LongSource("a.mp4"), LongSource("b.mp4")}), setup);
-    ASSERT_TRUE(Within(60, [&] { return run.Out().find("\"progress\"") != std::string::npos; })) << run.Err();
+    ASSERT_TRUE(WaitFor(60, [&] { return run.Out().find("\"progress\"") != std::string::npos; })) << run.Err();
     std::ofstream(away) << "away\n";
     RunResult result;
     ASSERT_TRUE(run.Wait(60, result)) << run.Err();
@@ -174,7 +160,7 @@ TEST_F(SlurmTrouble, PastItsPatienceTheArrayIsCancelledAndWhatMayStillRunIsNamed
         << rows[1];
     EXPECT_NE(rows[1]["reason"].get<std::string>().find("may still run: No output file was written."),
               std::string::npos) << rows[1];
-    EXPECT_TRUE(Within(15, [&] {
+    EXPECT_TRUE(WaitFor(15, [&] {
         const std::string states = TaskStates(job);
         return states.find("RUNNING") == std::string::npos && states.find("PENDING") == std::string::npos;
     })) << TaskStates(job);
@@ -187,7 +173,7 @@ TEST_F(SlurmTrouble, APendingTaskCancelledWithScancelIsReportedCancelled) {
                    Batch({"--jobs", "1"}, {LongSource("a.mp4"), CopyClip(Clip("clip.mp4"), folder.Folder("in") / "b.mp4"),
                                            CopyClip(Clip("clip.mp4"), folder.Folder("in") / "c.mp4")}),
                    setup_);
-    ASSERT_TRUE(Within(60, [&] { return run.Out().find("\"row-started\"") != std::string::npos; })) << run.Err();
+    ASSERT_TRUE(WaitFor(60, [&] { return run.Out().find("\"row-started\"") != std::string::npos; })) << run.Err();
     const std::string jobs = RunCaptured({"squeue", "--noheader", "--format=%F"}).Output;
     const std::string job = jobs.substr(0, jobs.find('\n'));
     ASSERT_EQ(RunCaptured({"scancel", job + "_2"}).Status, 0);
