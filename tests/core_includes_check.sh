@@ -31,4 +31,13 @@ if [ -n "$hits" ]; then
   echo "$hits"
   exit 1
 fi
-echo "core folders include only standard C++ headers; the batch command no Qt; the text helpers nothing"
+# The libav helpers serve the encoders and the platform alike and include neither; the platform
+# and the batch command take them from there, not from the encoders.
+hits=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$root/src/av" | grep -vE '#[[:space:]]*include[[:space:]]*"(av|text)/')
+hits+=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"encoder/' "$root/src/platform" "$root/src/cli")
+if [ -n "$hits" ]; then
+  echo "The libav helpers include other folders, or the platform or the batch command the encoders:"
+  echo "$hits"
+  exit 1
+fi
+echo "core folders include only standard C++ headers; the batch command no Qt; the text helpers nothing; the libav helpers only themselves"

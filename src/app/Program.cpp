@@ -108,7 +108,7 @@ void TProgram::InitProgram() {
     customProc_ = std::make_unique<TCustomProc>(selectors, *profileFiles_, *commonLib_,
                                                 main.dxTreeSourceFileInfo(), main.OutputFolderText());
     optionLogic_ = std::make_unique<TOptionsDialogLogic>(*customProc_, *env_.Boxes);
-    convertingProgress_ = std::make_unique<TConvertingProgress>(*customProc_, frmConverting_->View());
+    convertingProgress_ = std::make_unique<TConvertingProgress>(frmConverting_->View());
     CreateBatch();
 
     // The companion libraries were checked before the splash was built.

@@ -20,10 +20,7 @@
 #include "cli/BatchSources.h"
 #include "cli/BatchUsageError.h"
 #include "cli/HeadlessBatch.h"
-#include "cli/SourceRows.h"
 #include "conversion/CommonLib.h"
-#include "conversion/CustomProc.h"
-#include "conversion/RowVerdict.h"
 #include "media/TimeCode.h"
 #include "platform/AvMediaProbe.h"
 #include "platform/ProgramResolution.h"
@@ -34,34 +31,6 @@
 #include "text/ShellQuote.h"
 
 namespace {
-
-class MemoryCheck : public ICheckBox {
-public:
-    bool Checked() const override { return checked_; }
-    void SetChecked(bool checked) override { checked_ = checked; }
-
-private:
-    bool checked_ = false;
-};
-
-class MemoryText : public ITextBox {
-public:
-    std::string Text() const override { return text_; }
-    void SetText(const std::string& text) override { text_ = text; }
-
-private:
-    std::string text_;
-};
-
-// The eleven selectors of the window, in memory.
-struct Selectors {
-    MemorySelector outputType, quality, videoSize, videoBitrate, frameRate, aspect, audioBitrate,
-        sampleRate, volume, channels, customProfile;
-    TSelectors Refs() {
-        return TSelectors{outputType, quality,      videoSize,  videoBitrate, frameRate, aspect,
-                          audioBitrate, sampleRate, volume,     channels,     customProfile};
-    }
-};
 
 void Complain(const std::string& text) {
     std::fprintf(stderr, "%s: %s\n", kBatchProgramName, text.c_str());
@@ -90,19 +59,19 @@ void ProbeReport(const std::string& path) {
     if (!ReportWritable(path)) throw BatchUsageError("--report: " + path + " cannot be written");
 }
 
-// The settings the rows are built with, as the options dialog shows them, for the report.
-nlohmann::json UsedSettings(TCustomProc& proc, const std::string& outputFolder,
-                            const std::string& start, const std::string& end) {
-    TSelectors& s = proc.Selectors();
+// The settings the rows are built with, for the report: the options as the options dialog
+// shows them.
+nlohmann::json UsedSettings(const TConversionSettings& settings) {
     nlohmann::json options = nlohmann::json::object();
     for (const TDialogOption& option : DialogOptions())
-        options[option.Name.substr(2)] = option.Selector(s).Text();
-    return {{"type", s.cbbOutputFiletype.Text()},
-            {"quality", s.cbbProfile.Text()},
+        options[option.Name.substr(2)] = settings.Options[option.Kind];
+    return {{"type", settings.OutputType},
+            {"quality", settings.Quality},
+            {"profile", settings.CustomProfile},
             {"options", options},
-            {"out", outputFolder},
-            {"start", start},
-            {"end", end}};
+            {"out", settings.OutputFolder},
+            {"start", settings.SegmentStart},
+            {"end", settings.SegmentEnd}};
 }
 
 int Convert(const TBatchArguments& args, const std::string& appPath, const std::string& homeFolder,
@@ -122,23 +91,16 @@ int Convert(const TBatchArguments& args, const std::string& appPath, const std::
     TBatchFileSystem files(real, args.DryRun);
     TAppFunc appFunc(appPath, files);
     TCommonLib lib(appPath, naming, files, appFunc);
-    TProfileFiles profiles(appPath, real, naming.Separator);
-    Selectors selectors;
-    TSourceRows rows;
-    MemoryText outputFolder;
-    outputFolder.SetText(homeFolder + kDefaultOutputFolderName);
-    TCustomProc proc(selectors.Refs(), profiles, lib, rows, outputFolder);
-    proc.FillAllSelectors([&] {
-        MemoryCheck showFolder, shutdown;
-        TUserSettings(appPath, real).LoadUserSettings(showFolder, shutdown, outputFolder);
-    });
-    int outputType = 0;
+    TBatchRows rows{{}, {}, lib};
     try {
-        outputType = ApplyChoices(proc, args);
+        rows.Settings = ChooseSettings(args, TProfileFiles(appPath, real, naming.Separator));
     } catch (const ConvertError& error) {
         throw BatchUsageError(std::string("--profile: the stored profile is damaged: ") + error.what());
     }
-    if (!args.OutputFolder.empty()) outputFolder.SetText(AbsoluteFolder(args.OutputFolder));
+    rows.Settings.OutputFolder =
+        args.OutputFolder.empty()
+            ? TUserSettings(appPath, real).ReadOutputFolder(homeFolder + kDefaultOutputFolderName)
+            : AbsoluteFolder(args.OutputFolder);
 
     const std::string start = TimeOption("--start", args.Start);
     const std::string end = TimeOption("--end", args.End);
@@ -148,23 +110,25 @@ int Convert(const TBatchArguments& args, const std::string& appPath, const std::
         ReadTimeCode(end, to);
         if (to <= from) throw BatchUsageError("--end must come after --start");
     }
+    rows.Settings.SegmentStart = start;
+    rows.Settings.SegmentEnd = end;
     if (args.Sources.empty() && args.ListFile.empty())
         throw BatchUsageError("no sources given (files, folders or --list FILE); see --help");
     ProbeReport(args.Report);
     // Made in a dry run too, so that its command lines can be run as they are.
     try {
-        real.CreateDirectories(outputFolder.Text());
+        real.CreateDirectories(rows.Settings.OutputFolder);
     } catch (const FileError&) {
-        throw BatchUsageError("the output folder " + outputFolder.Text() + " cannot be made");
+        throw BatchUsageError("the output folder " + rows.Settings.OutputFolder + " cannot be made");
     }
 
     TSourceScan scan = ScanSources(args, std::cin);
     AvMediaProbe probe;
-    ListSources(scan, rows, probe, real, start, end, [&signals] { return signals.Count() > 0; });
+    rows.Sources = ListSources(scan, probe, real, start, [&signals] { return signals.Count() > 0; });
     for (const TRefusedSource& refused : scan.Refused) Complain(refused.Path + ": " + refused.Reason);
 
-    const int jobs = args.Jobs > 0 ? args.Jobs : DefaultJobs(outputType);
-    context.Settings = UsedSettings(proc, outputFolder.Text(), start, end);
+    const int jobs = args.Jobs > 0 ? args.Jobs : DefaultJobs(OutputTypeIndex(rows.Settings.OutputType));
+    context.Settings = UsedSettings(rows.Settings);
     context.Settings["jobs"] = args.Slurm ? args.Jobs : jobs;
     if (args.Slurm) {
         context.Settings["slurm"] = {{"partition", args.Partition}, {"sbatch", args.SlurmArguments}};
@@ -172,8 +136,8 @@ int Convert(const TBatchArguments& args, const std::string& appPath, const std::
     TBatchRunParts parts{args,
                          appPath,
                          naming,
-                         ListedRows(proc),
-                         [&proc, &files](const TRowResult& row) { return BuildListedRow(proc, files, row); },
+                         ListedRows(rows),
+                         [&rows, &files](const TRowResult& row) { return BuildListedRow(rows, files, row); },
                          files,
                          real,
                          appFunc,
@@ -182,12 +146,12 @@ int Convert(const TBatchArguments& args, const std::string& appPath, const std::
                          signals,
                          context,
                          started};
-    if (args.Slurm) return RunSlurmBatch(parts, outputFolder.Text(), AbsoluteFolder(appPath));
+    if (args.Slurm) return RunSlurmBatch(parts, rows.Settings.OutputFolder, AbsoluteFolder(appPath));
 
     if (args.DryRun) {
         const EncoderPrograms programs{appPath, {naming.FavcName, naming.RavcName}};
-        for (int row = 0; row < rows.RowCount(); ++row) {
-            const TConversionRow built = proc.BuildRow(rows.Cell(row, colFileName));
+        for (std::size_t index = 0; index < rows.Sources.size(); ++index) {
+            const TConversionRow built = rows.Build(index);
             if (!built.OutputFile.empty()) files.Reserve(built.OutputFile);
             const std::vector<std::string> argv = ResolveEncoderArguments(built.CommandLine, programs);
             if (argv.empty()) {
@@ -197,7 +161,7 @@ int Convert(const TBatchArguments& args, const std::string& appPath, const std::
             }
             if (built.UsesScript)
                 Complain(built.Source + ": its encoder reads the source's name from " + appPath +
-                         TCustomProc::kScriptName + ", which a dry run does not write");
+                         kScriptName + ", which a dry run does not write");
             std::printf("%s\n", ShellCommand(argv).c_str());
         }
         std::fflush(stdout);

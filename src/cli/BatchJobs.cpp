@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "encoder/ProcessorAffinity.h"
+#include "text/ProcessorCount.h"
 
-int UsableProcessors() { return kestrava::encoder::ProcessorsAvailable(); }
+int UsableProcessors() { return ::ProcessorsAvailable(); }
 
 int EncoderThreads([[maybe_unused]] int outputType) {
     // favc encodes with one thread of its own for every output type of the window but AAC: the

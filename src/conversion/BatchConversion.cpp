@@ -191,7 +191,7 @@ void TBatchConversion::AfterLoop() {
         Guarded([&] {
             if (!failed_.empty() && !rowAbandoned_) ShowMessageBox(c_.boxes, FailureReport(failed_), 1);
             if (c_.chkShowOutputDirectory.Checked())
-                c_.afterJob.OpenFolder(proc.Lib().ConvertParam.OutputFolder);
+                c_.afterJob.OpenFolder(row_.Param.OutputFolder);
             if (c_.chkShutdown.Checked() && countdown_) {
                 countdown_->Start();
             } else if (c_.chkShutdown.Checked()) {
@@ -231,7 +231,7 @@ void TBatchConversion::Stop(bool skipAfterJob) {
     currentRow_ = proc.SourceList().RowCount() + 10;
     // One pass for the row's encoder and one for favc (StopEncoder makes both); the dialog's
     // bars go back to empty once they are done, after Stop only.
-    c_.stopper.StopEncoder(proc.Lib().ConvertParam.ExePath, [this, skipAfterJob] {
+    c_.stopper.StopEncoder(row_.Param.ExePath, [this, skipAfterJob] {
         if (skipAfterJob) c_.progress.ResetAfterStop();
     });
 }

@@ -37,7 +37,7 @@ void AudioFrameCutter::Finish(const Sink& sink) {
 }
 
 void AudioFrameCutter::Emit(int samples, const Sink& sink) {
-    FramePtr out = MakeFrame();
+    av::FramePtr out = MakeFrame();
     out->format = encoder_->sample_fmt;
     out->sample_rate = encoder_->sample_rate;
     out->nb_samples = samples;

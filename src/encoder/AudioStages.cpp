@@ -6,8 +6,8 @@ namespace kestrava::encoder {
 namespace {
 
 // An encoder that takes whole frames only: the last, short one made up with silence.
-FramePtr PaddedWithSilence(const AVFrame* f, int frameSize) {
-    FramePtr padded = MakeFrame();
+av::FramePtr PaddedWithSilence(const AVFrame* f, int frameSize) {
+    av::FramePtr padded = MakeFrame();
     padded->format = f->format;
     padded->sample_rate = f->sample_rate;
     padded->nb_samples = frameSize;
@@ -48,7 +48,7 @@ void EncodeAudio(const EncodedStream& audio, bool withPicture, StageQueues& queu
         return;
     }
     AVCodecContext* e = audio.encoder.get();
-    PacketPtr packet = MakePacket();
+    av::PacketPtr packet = MakePacket();
     const bool padLast = e->frame_size > 0 && !(e->codec->capabilities &
                                                 (AV_CODEC_CAP_VARIABLE_FRAME_SIZE | AV_CODEC_CAP_SMALL_LAST_FRAME));
     TimedFrame item;

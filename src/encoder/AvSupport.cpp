@@ -22,12 +22,12 @@ bool IsReadFailure(int readError) {
     return readError == AVERROR(EIO) || readError == AVERROR(ENOMEM);
 }
 
-FramePtr MakeFrame() {
-    return FramePtr(CheckAlloc(av_frame_alloc(), "allocating a frame"));
+av::FramePtr MakeFrame() {
+    return av::FramePtr(CheckAlloc(av_frame_alloc(), "allocating a frame"));
 }
 
-PacketPtr MakePacket() {
-    return PacketPtr(CheckAlloc(av_packet_alloc(), "allocating a packet"));
+av::PacketPtr MakePacket() {
+    return av::PacketPtr(CheckAlloc(av_packet_alloc(), "allocating a packet"));
 }
 
 OutputContext::~OutputContext() {

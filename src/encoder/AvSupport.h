@@ -3,8 +3,8 @@
 // Error reporting and ownership for libav objects: every libav call goes through Check (or an
 // explicit test), and every object is held by a unique_ptr so that each path frees it.
 
-#include "encoder/AvHandles.h"
-#include "encoder/FfmpegCompat.h"
+#include "av/AvHandles.h"
+#include "av/FfmpegCompat.h"
 
 #include <memory>
 #include <stdexcept>
@@ -40,8 +40,8 @@ T* CheckAlloc(T* pointer, const std::string& what) {
     return pointer;
 }
 
-FramePtr MakeFrame();
-PacketPtr MakePacket();
+av::FramePtr MakeFrame();
+av::PacketPtr MakePacket();
 
 // An output context with its file: the destructor closes the file if still open and frees the
 // context. Writing the trailer is the owner's job.

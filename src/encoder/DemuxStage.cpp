@@ -21,8 +21,8 @@ public:
     void Run();
 
 private:
-    std::deque<PacketPtr> PositionAtWindow();
-    bool AudioTimesAdvance(std::deque<PacketPtr>& preRead);
+    std::deque<av::PacketPtr> PositionAtWindow();
+    bool AudioTimesAdvance(std::deque<av::PacketPtr>& preRead);
     int ReadPacket(AVPacket* packet);
     int Seek(int streamIndex, int64_t timestamp);
     void Decode(AVCodecContext* decoder, const AVPacket* packet, bool video);
@@ -43,8 +43,8 @@ private:
     int firstDamage_[2] = {0, 0};  // the first damaged packet's error, audio then video
     bool decodedAny_[2] = {false, false};  // a frame came out of the decoder, audio then video
     const int64_t videoFallbackDuration_;  // microseconds
-    PacketPtr packet_ = MakePacket();
-    FramePtr decoded_ = MakeFrame();
+    av::PacketPtr packet_ = MakePacket();
+    av::FramePtr decoded_ = MakeFrame();
     int64_t nextVideoTs_ = AV_NOPTS_VALUE;  // in the video stream's time base
     // A raw video stream: its container gives it neither a start nor a length of its own.
     const bool rawVideo_ = input_.video && input_.video->start_time == AV_NOPTS_VALUE &&
@@ -59,7 +59,7 @@ private:
 };
 
 void DemuxStage::Run() {
-    std::deque<PacketPtr> preRead = PositionAtWindow();
+    std::deque<av::PacketPtr> preRead = PositionAtWindow();
     AVStream* video = input_.video;
     AVStream* audio = input_.audio;
     while (!StopRequested() && !failure_.Failed()) {
@@ -101,8 +101,8 @@ void DemuxStage::Run() {
 
 // Seeks close to the window's start: the key frame at or before it, with some audio lead. The
 // packets read to decide that are returned to be used first.
-std::deque<PacketPtr> DemuxStage::PositionAtWindow() {
-    std::deque<PacketPtr> preRead;
+std::deque<av::PacketPtr> DemuxStage::PositionAtWindow() {
+    std::deque<av::PacketPtr> preRead;
     if (window_.start <= 0)
         return preRead;
     // Audio whose packets all carry the same time (some RealMedia files) can only be placed
@@ -142,12 +142,12 @@ int DemuxStage::Seek(int streamIndex, int64_t timestamp) {
 }
 
 // Reads the first packets: false when four or more audio packets all carry one time.
-bool DemuxStage::AudioTimesAdvance(std::deque<PacketPtr>& preRead) {
+bool DemuxStage::AudioTimesAdvance(std::deque<av::PacketPtr>& preRead) {
     int audioPackets = 0;
     int64_t firstTs = AV_NOPTS_VALUE;
     bool advances = false;
     while (preRead.size() < 256 && audioPackets < 16 && !advances) {
-        PacketPtr p = MakePacket();
+        av::PacketPtr p = MakePacket();
         if (ReadPacket(p.get()) < 0)
             break;
         if (p->stream_index == input_.audio->index) {
@@ -242,7 +242,7 @@ void DemuxStage::PushSilence(int64_t samples, AVSampleFormat format, const AVCha
                              int64_t ts) {
     if (samples <= 0 || samples > kMostSilence * sr)
         return;  // no length, or one no damage explains
-    FramePtr silence = MakeFrame();
+    av::FramePtr silence = MakeFrame();
     silence->format = format;
     silence->sample_rate = sr;
     silence->nb_samples = static_cast<int>(samples);

@@ -40,8 +40,8 @@ void ApplyVideoSettings(AVCodecContext* e, const VideoSettings& s, const OutputP
         e->codec_tag = plan.videoTag;
 }
 
-CodecContextPtr OpenAudioEncoder(const AVCodec* codec, const AudioSettings& settings, bool globalHeader) {
-    CodecContextPtr encoder(CheckAlloc(avcodec_alloc_context3(codec), "allocating the audio encoder"));
+av::CodecContextPtr OpenAudioEncoder(const AVCodec* codec, const AudioSettings& settings, bool globalHeader) {
+    av::CodecContextPtr encoder(CheckAlloc(avcodec_alloc_context3(codec), "allocating the audio encoder"));
     AVCodecContext* e = encoder.get();
     e->sample_rate = settings.sampleRate;
     e->sample_fmt = settings.sampleFormat;

@@ -12,10 +12,10 @@ namespace kestrava::encoder {
 
 // An open encoder and the output stream it feeds.
 struct EncodedStream {
-    CodecContextPtr encoder;
+    av::CodecContextPtr encoder;
     AVStream* stream = nullptr;
     // Opens one more encoder with the same settings (audio only; empty for video).
-    std::function<CodecContextPtr()> openAnother;
+    std::function<av::CodecContextPtr()> openAnother;
 };
 
 // Throws EncoderError when the encoder refuses its settings.

@@ -14,8 +14,8 @@ void FilterGraph::Build(const std::string& sourceArgs, const std::string& descri
                                        nullptr, nullptr, graph_.get()),
           "cannot set up the " + kind_ + " filter output");
 
-    FilterInOutPtr outputs(CheckAlloc(avfilter_inout_alloc(), allocating));
-    FilterInOutPtr inputs(CheckAlloc(avfilter_inout_alloc(), allocating));
+    av::FilterInOutPtr outputs(CheckAlloc(avfilter_inout_alloc(), allocating));
+    av::FilterInOutPtr inputs(CheckAlloc(avfilter_inout_alloc(), allocating));
     outputs->name = av_strdup("in");
     outputs->filter_ctx = source_;
     inputs->name = av_strdup("out");
@@ -49,7 +49,7 @@ void FilterGraph::Flush(const Sink& sink) {
 
 void FilterGraph::Drain(const Sink& sink) {
     for (;;) {
-        FramePtr out = MakeFrame();
+        av::FramePtr out = MakeFrame();
         const int r = av_buffersink_get_frame(sink_, out.get());
         if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
             return;

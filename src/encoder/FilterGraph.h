@@ -35,7 +35,7 @@ private:
 
     std::string kind_;
     std::string failed_;  // the message of a failed push or drain
-    FilterGraphPtr graph_;
+    av::FilterGraphPtr graph_;
     AVFilterContext* source_ = nullptr;
     AVFilterContext* sink_ = nullptr;
 };

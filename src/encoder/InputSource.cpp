@@ -2,7 +2,7 @@
 
 #include "encoder/Orientation.h"
 #include "encoder/RegularFile.h"
-#include "encoder/SingleFileInput.h"
+#include "av/SingleFileInput.h"
 #include "encoder/StopSignal.h"
 
 #include <cstdio>
@@ -38,11 +38,11 @@ void CheckIsFile(const std::string& path) {
         throw EncoderError("cannot read the source " + Quoted(path) + ": " + why);
 }
 
-CodecContextPtr OpenDecoder(AVStream* stream, int threads) {
+av::CodecContextPtr OpenDecoder(AVStream* stream, int threads) {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec)
         throw EncoderError(std::string("no decoder for ") + avcodec_get_name(stream->codecpar->codec_id));
-    CodecContextPtr context(CheckAlloc(avcodec_alloc_context3(codec), "allocating a decoder"));
+    av::CodecContextPtr context(CheckAlloc(avcodec_alloc_context3(codec), "allocating a decoder"));
     Check(avcodec_parameters_to_context(context.get(), stream->codecpar), "cannot set up the decoder");
     context->pkt_timebase = stream->time_base;
     context->thread_count = threads;
@@ -61,9 +61,9 @@ std::optional<Source> OpenSource(const std::string& path, std::chrono::milliseco
     source.watch = std::make_unique<InputWatch>();
     AVFormatContext* raw = CheckAlloc(avformat_alloc_context(), "allocating the source");
     raw->interrupt_callback = source.watch->Callback();
-    RefuseFurtherOpens(*raw);
+    av::RefuseFurtherOpens(*raw);
     AVDictionary* options = nullptr;
-    if (AddSingleFileOptions(&options) < 0) {
+    if (av::AddSingleFileOptions(&options) < 0) {
         av_dict_free(&options);
         avformat_free_context(raw);
         throw EncoderError("allocating the source's options");
@@ -89,7 +89,7 @@ std::optional<Source> OpenSource(const std::string& path, std::chrono::milliseco
     }
     if (r < 0) {
         InputWatch::Reading reading(*source.watch, limit);
-        const std::string demuxer = FurtherInputsDemuxerOf(url, source.watch->Callback());
+        const std::string demuxer = av::FurtherInputsDemuxerOf(url, source.watch->Callback());
         if (!demuxer.empty())
             throw EncoderError("cannot read the source " + Quoted(path) + ": it is a list of other files (" +
                                demuxer + "), not a media file");

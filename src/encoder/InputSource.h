@@ -19,7 +19,7 @@ namespace kestrava::encoder {
 // The source file with its main video and audio streams (either may be missing, not both).
 struct Source {
     std::unique_ptr<InputWatch> watch;  // the context's interrupt callback; outlives it
-    InputFormatPtr context;
+    av::InputFormatPtr context;
     AVStream* video = nullptr;
     AVStream* audio = nullptr;
 };
@@ -50,8 +50,8 @@ struct Input {
     InputWatch* watch = nullptr;
     AVStream* video = nullptr;
     AVStream* audio = nullptr;
-    CodecContextPtr videoDecoder;
-    CodecContextPtr audioDecoder;
+    av::CodecContextPtr videoDecoder;
+    av::CodecContextPtr audioDecoder;
 };
 // The streams the plan allows. Throws EncoderError when none is left.
 Input ConvertedStreams(const Source& source, const OutputPlan& plan, const std::string& path);

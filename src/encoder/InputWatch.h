@@ -6,7 +6,7 @@
 // swapped for a named pipe between its check and its open) never asks: a watch thread then interrupts the reading
 // thread with a signal, so that the system call returns and libavformat asks.
 
-#include "encoder/FfmpegCompat.h"
+#include "av/FfmpegCompat.h"
 
 #include <atomic>
 #include <chrono>

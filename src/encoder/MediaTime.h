@@ -2,7 +2,7 @@
 
 // The pipeline's clock: the window's limits and the video frames' times are in microseconds.
 
-#include "encoder/FfmpegCompat.h"
+#include "av/FfmpegCompat.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // rotates by a multiple of 90 degrees and may mirror. The matrix maps a picture point (x, y),
 // y downwards, to (a x + c y, b x + d y) with a, b, c, d its entries 0, 1, 3, 4.
 
-#include "encoder/FfmpegCompat.h"
+#include "av/FfmpegCompat.h"
 
 #include <string>
 

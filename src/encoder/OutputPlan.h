@@ -4,7 +4,7 @@
 // source's frame rate): container, encoders and their settings, and the picture geometry.
 
 #include "encoder/EncoderOptions.h"
-#include "encoder/FfmpegCompat.h"
+#include "av/FfmpegCompat.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "encoder/ParallelAacEncoder.h"
 
-#include "encoder/ProcessorAffinity.h"
+#include "text/ProcessorCount.h"
 #include "encoder/StatusLine.h"
 #include "encoder/StopSignal.h"
 
@@ -43,8 +43,8 @@ constexpr std::chrono::milliseconds kStopBudget{600};
 
 const char* const kEncoderFailed = "the audio encoder failed";
 
-FramePtr Ref(const AVFrame* frame) {
-    return FramePtr(CheckAlloc(av_frame_clone(frame), "allocating a frame"));
+av::FramePtr Ref(const AVFrame* frame) {
+    return av::FramePtr(CheckAlloc(av_frame_clone(frame), "allocating a frame"));
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ int AudioEncoderInstances(const EncodedStream& audio, bool withPicture) {
     int instances = 1;
     if (e->codec->id == AV_CODEC_ID_AAC && (e->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) &&
         audio.openAnother) {
-        instances = std::clamp(ProcessorsAvailable() - (withPicture ? 1 : 0), 1, kMaxAudioInstances);
+        instances = std::clamp(::ProcessorsAvailable() - (withPicture ? 1 : 0), 1, kMaxAudioInstances);
         if (const char* count = std::getenv("KESTRAVA_AAC_INSTANCES"); count && *count) {
             char* end = nullptr;
             const long chosen = std::strtol(count, &end, 10);
@@ -109,7 +109,7 @@ void ParallelAacEncoder::Stop() {
             t.join();
 }
 
-void ParallelAacEncoder::Add(FramePtr frame) {
+void ParallelAacEncoder::Add(av::FramePtr frame) {
     if (waiting_) {
         waiting_->frames.push_back(Ref(frame.get()));
         if (++waiting_->tail == kTailFrames)
@@ -120,7 +120,7 @@ void ParallelAacEncoder::Add(FramePtr frame) {
         collecting_->index = nextIndex_++;
         if (collecting_->index > 0) {
             collecting_->keepFrom = frame->pts;
-            for (const FramePtr& before : recent_)
+            for (const av::FramePtr& before : recent_)
                 collecting_->frames.push_back(Ref(before.get()));
         }
     }
@@ -230,7 +230,7 @@ ParallelAacEncoder::Encoded ParallelAacEncoder::Encode(Instance& instance, Chunk
     // The first packet of this chunk's: of its first frame, or a fresh encoder's priming.
     const int64_t firstPts = chunk.frames.front()->pts - (fresh ? e->initial_padding : 0);
     int64_t end = INT64_MIN;  // of the packets given for this chunk's frames so far
-    PacketPtr packet = MakePacket();
+    av::PacketPtr packet = MakePacket();
     const auto receive = [&] {
         for (;;) {
             const int r = avcodec_receive_packet(e, packet.get());
@@ -256,7 +256,7 @@ ParallelAacEncoder::Encoded ParallelAacEncoder::Encode(Instance& instance, Chunk
     };
     bool cut = false;
     bool shortFrame = false;  // the encoder takes no whole frame after a short one
-    for (FramePtr& frame : chunk.frames) {
+    for (av::FramePtr& frame : chunk.frames) {
         if (failure_.Failed())
             return Encoded::Cut;
         if (CutNow()) {
@@ -291,7 +291,7 @@ void ParallelAacEncoder::CheckSameStream(const AVCodecContext* instance) const {
         throw EncoderError(std::string(kEncoderFailed) + ": its instances gave different stream configurations");
 }
 
-void ParallelAacEncoder::Emit(int64_t index, PacketPtr packet) {
+void ParallelAacEncoder::Emit(int64_t index, av::PacketPtr packet) {
     std::lock_guard lock(deliverMutex_);
     if (failure_.Failed() || ended_)
         return;
@@ -325,7 +325,7 @@ void ParallelAacEncoder::Done(int64_t index, bool complete) {
         held_.erase(next);
         ++nextToWrite_;
         if (auto following = held_.find(nextToWrite_); following != held_.end()) {
-            for (PacketPtr& p : following->second.packets)
+            for (av::PacketPtr& p : following->second.packets)
                 if (!ended_ && !failure_.Failed())
                     Write(p.get());
             following->second.packets.clear();

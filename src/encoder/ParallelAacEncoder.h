@@ -105,7 +105,7 @@ public:
 
     // The next frame: the encoder's frame size (only the last may be short), timed in the
     // encoder's time base. Throws an instance's failure.
-    void Add(FramePtr frame);
+    void Add(av::FramePtr frame);
     // The end of the input: the last chunk keeps the flush; returns once every packet is
     // written. After a stop, the chunks not yet handed out are dropped. Throws an instance's
     // failure.
@@ -114,7 +114,7 @@ public:
 private:
     struct Chunk {
         int64_t index = 0;
-        std::vector<FramePtr> frames;   // lead-in, own frames, tail
+        std::vector<av::FramePtr> frames;   // lead-in, own frames, tail
         int own = 0;                    // own frames so far
         int tail = 0;                   // frames after the own ones
         int64_t keepFrom = INT64_MIN;   // packets timed before this belong to the lead-in
@@ -132,7 +132,7 @@ private:
     void Work(FrameQueue<std::unique_ptr<Chunk>>& chunks);
     // One instance's encoder, and the frames it was given and packets it gave so far.
     struct Instance {
-        CodecContextPtr encoder;
+        av::CodecContextPtr encoder;
         int64_t sent = 0;
         int64_t received = 0;
     };
@@ -143,7 +143,7 @@ private:
     // One packet of chunk index: written at once while the chunks before it are all written,
     // held until they are otherwise (so that the stream's time rises as the earliest chunk in
     // hand is encoded, not in steps of whole chunks).
-    void Emit(int64_t index, PacketPtr packet);
+    void Emit(int64_t index, av::PacketPtr packet);
     // Writes one packet in its turn (deliverMutex_ held).
     void Write(AVPacket* packet);
     // Chunk index has given all it will. complete: all its packets; otherwise the stream ends
@@ -160,7 +160,7 @@ private:
     // The feeding side (the stage's thread only).
     std::unique_ptr<Chunk> collecting_;  // takes the frames as its own
     std::unique_ptr<Chunk> waiting_;     // full, waiting for its tail
-    std::deque<FramePtr> recent_;        // the last frames, the next chunk's lead-in
+    std::deque<av::FramePtr> recent_;        // the last frames, the next chunk's lead-in
     int64_t nextIndex_ = 0;
 
     std::vector<std::unique_ptr<FrameQueue<std::unique_ptr<Chunk>>>> chunks_;  // one per instance
@@ -168,7 +168,7 @@ private:
 
     // The packets of chunks after the one being written, and whether each is done (and whole).
     struct Held {
-        std::vector<PacketPtr> packets;
+        std::vector<av::PacketPtr> packets;
         std::optional<bool> done;  // set: done, and whether complete
     };
     std::mutex deliverMutex_;

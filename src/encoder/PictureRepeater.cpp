@@ -13,7 +13,7 @@ void PictureRepeater::Push(AVFrame* picture, const FilterGraph::Sink& sink) {
     // The reference held in source_ keeps the decoder from reusing the buffer for another picture
     // meanwhile, so the same buffer means the same picture.
     if (filtered_->buf[0] && SamePicture(picture, source_.get())) {
-        FramePtr again = MakeFrame();
+        av::FramePtr again = MakeFrame();
         Check(av_frame_ref(again.get(), filtered_.get()), "the video filter failed");
         again->pts = picture->pts;
         sink(again.get());

@@ -21,8 +21,8 @@ public:
 
 private:
     VideoFilter& filter_;
-    FramePtr source_ = MakeFrame();    // a reference to the picture filtered last
-    FramePtr filtered_ = MakeFrame();  // its one filtered frame; empty when it gave none or several
+    av::FramePtr source_ = MakeFrame();    // a reference to the picture filtered last
+    av::FramePtr filtered_ = MakeFrame();  // its one filtered frame; empty when it gave none or several
 };
 
 }  // namespace kestrava::encoder

@@ -12,7 +12,7 @@ namespace kestrava::encoder {
 // A decoded frame with its time relative to the start of the converted window: microseconds for
 // video, samples at the frame's own rate for audio. Filtered frames carry their time in pts.
 struct TimedFrame {
-    FramePtr frame;
+    av::FramePtr frame;
     int64_t time = 0;
     int64_t duration = 0;
 };

@@ -26,7 +26,7 @@ void SelectAndFilterVideo(const VideoSettings& settings, AVPixelFormat format, c
     FrameSelector selector(rate, maxFrames, grid);
     VideoFilter filter(settings.frame, settings.aspect, format, rate, source.orientation);
     PictureRepeater repeater(filter);  // a repeated picture is scaled once
-    FramePtr slot = MakeFrame();
+    av::FramePtr slot = MakeFrame();
     const auto toEncoder = [&](AVFrame* filtered) {
         TimedFrame item;
         item.frame = MakeFrame();
@@ -64,7 +64,7 @@ void SelectAndFilterVideo(const VideoSettings& settings, AVPixelFormat format, c
 }
 
 void EncodeVideo(const EncodedStream& video, StageQueues& queues, Muxer& muxer, const Failure& failure) {
-    PacketPtr packet = MakePacket();
+    av::PacketPtr packet = MakePacket();
     TimedFrame item;
     int64_t n = 0;
     while (queues.videoFiltered.Pop(item)) {

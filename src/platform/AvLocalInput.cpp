@@ -9,12 +9,12 @@ extern "C" {
 #include <cstring>
 #include <filesystem>
 
-#include "encoder/SingleFileInput.h"
+#include "av/SingleFileInput.h"
 
 namespace {
 
-using kestrava::encoder::DictionaryDeleter;
-using kestrava::encoder::PacketPtr;
+using kestrava::av::DictionaryDeleter;
+using kestrava::av::PacketPtr;
 
 int DeadlinePassed(void* opaque) {
     return std::chrono::steady_clock::now() >= static_cast<const AvDeadline*>(opaque)->at ? 1 : 0;
@@ -32,7 +32,7 @@ AvInput OpenLocalInput(const std::string& name, AvDeadline* deadline) {
         return nullptr;
     }
     AVDictionary* raw = nullptr;
-    if (kestrava::encoder::AddSingleFileOptions(&raw) < 0) {
+    if (kestrava::av::AddSingleFileOptions(&raw) < 0) {
         av_dict_free(&raw);
         return nullptr;
     }
@@ -41,7 +41,7 @@ AvInput OpenLocalInput(const std::string& name, AvDeadline* deadline) {
     if (context == nullptr) {
         return nullptr;
     }
-    kestrava::encoder::RefuseFurtherOpens(*context);
+    kestrava::av::RefuseFurtherOpens(*context);
     if (deadline != nullptr) {
         context->interrupt_callback.callback = &DeadlinePassed;
         context->interrupt_callback.opaque = deadline;

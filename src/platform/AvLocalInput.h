@@ -4,7 +4,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "encoder/AvHandles.h"
+#include "av/AvHandles.h"
 
 #include <chrono>
 #include <cstdint>
@@ -12,7 +12,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
-using AvInput = kestrava::encoder::InputFormatPtr;
+using AvInput = kestrava::av::InputFormatPtr;
 
 // The moment libavformat is to give up on an input; it asks between reads through the input's
 // interrupt callback, so the moment may be moved while the input is read.

@@ -10,14 +10,14 @@ extern "C" {
 #include <memory>
 #include <vector>
 
-#include "encoder/AvHandles.h"
+#include "av/AvHandles.h"
 #include "platform/AvLocalInput.h"
 
 namespace {
 
-using kestrava::encoder::CodecContextPtr;
-using kestrava::encoder::FramePtr;
-using kestrava::encoder::PacketPtr;
+using kestrava::av::CodecContextPtr;
+using kestrava::av::FramePtr;
+using kestrava::av::PacketPtr;
 
 // How much of a file's end is read to find where its data ends, and decoded.
 constexpr double kTailSeconds = 3;

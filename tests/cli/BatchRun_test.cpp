@@ -284,7 +284,7 @@ TEST_F(BatchRun, TheReportOpensWithWhatMadeItAndReplacesTheOldOneWhole) {
     const nlohmann::json& settings = context["settings"];
     EXPECT_EQ(settings["out"], out.string());
     EXPECT_EQ(settings["jobs"], 1);
-    EXPECT_NE(settings["type"].get<std::string>().find("MP3"), std::string::npos) << settings;
+    EXPECT_EQ(settings["type"], "mp3") << settings;
     EXPECT_EQ(settings["options"]["channels"].get<std::string>().rfind("1", 0), 0u) << settings;
     // Nothing but the output and the report is left in the folder.
     std::vector<std::string> names;

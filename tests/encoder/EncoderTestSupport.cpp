@@ -5,7 +5,7 @@
 #include "fakes/MemoryFileSystem.h"
 #include "media/TimeCode.h"
 #include "profiles/OptionTables.h"
-#include "encoder/FfmpegCompat.h"
+#include "av/FfmpegCompat.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

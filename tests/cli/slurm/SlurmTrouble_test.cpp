@@ -151,14 +151,14 @@ TEST_F(SlurmTrouble, PastItsPatienceTheArrayIsCancelledAndWhatMayStillRunIsNamed
     EXPECT_NE(result.err.find("the array " + job + " was cancelled; these tasks may still run and write their outputs: " +
                               job + "_0 (" + rows[0]["source"].get<std::string>() + "), " + job + "_1 ("),
               std::string::npos) << result.err;
-    // Each row is judged by its output: the first may have converted whole meanwhile, the second
-    // never started.
+    // Each row is judged by its output: the first may have converted whole meanwhile; the second
+    // had not, whether it started or not.
     EXPECT_TRUE(rows[0]["result"] == "converted" ||
                 rows[0]["reason"].get<std::string>().find("may still run") != std::string::npos) << rows[0];
     EXPECT_EQ(rows[1]["result"], "failed") << rows[1];
     EXPECT_EQ(rows[1]["reason"].get<std::string>().rfind("the Slurm controller could not be reached for ", 0), 0u)
         << rows[1];
-    EXPECT_NE(rows[1]["reason"].get<std::string>().find("may still run: No output file was written."),
+    EXPECT_NE(rows[1]["reason"].get<std::string>().find("the task " + job + "_1 may still run: "),
               std::string::npos) << rows[1];
     EXPECT_TRUE(WaitFor(15, [&] {
         const std::string states = TaskStates(job);

@@ -13,7 +13,7 @@ extern "C" {
 
 #include <memory>
 
-namespace kestrava::encoder {
+namespace kestrava::av {
 
 struct FrameDeleter {
     void operator()(AVFrame* f) const { av_frame_free(&f); }
@@ -44,4 +44,4 @@ using FilterGraphPtr = std::unique_ptr<AVFilterGraph, FilterGraphDeleter>;
 using InputFormatPtr = std::unique_ptr<AVFormatContext, InputFormatDeleter>;
 using FilterInOutPtr = std::unique_ptr<AVFilterInOut, FilterInOutDeleter>;
 
-}  // namespace kestrava::encoder
+}  // namespace kestrava::av

@@ -1,15 +1,13 @@
 #pragma once
 
 // How many processors this process may run on: its CPU affinity, as taskset or a container's
-// limit sets it (not the machine's count). Header only: the batch command, which links no
-// encoder library, counts its default jobs with it too.
+// limit sets it (not the machine's count). Header only: the encoder programs and the batch
+// command count with the same rule.
 
 #include <sched.h>
 
 #include <algorithm>
 #include <memory>
-
-namespace kestrava::encoder {
 
 // At least 1.
 inline int ProcessorsAvailable() {
@@ -24,5 +22,3 @@ inline int ProcessorsAvailable() {
         return 1;
     return std::max(1, CPU_COUNT_S(size, set.get()));
 }
-
-}  // namespace kestrava::encoder

@@ -13,7 +13,7 @@ extern "C" {
 
 #include <string>
 
-namespace kestrava::encoder {
+namespace kestrava::av {
 
 // True for a demuxer (by any of its names) that reads further files or streams named inside its
 // input: concat, hls, dash, imf, image2, mlv, vobsub, sdp, rtsp, rtp, avisynth, vapoursynth.
@@ -31,4 +31,4 @@ void RefuseFurtherOpens(AVFormatContext& context);
 // inputs; empty otherwise (and when the file cannot be read). Reads only the file's first bytes.
 std::string FurtherInputsDemuxerOf(const std::string& url, const AVIOInterruptCB& interrupt);
 
-}  // namespace kestrava::encoder
+}  // namespace kestrava::av

@@ -1,11 +1,11 @@
-#include "encoder/SingleFileInput.h"
+#include "av/SingleFileInput.h"
 
 #include <array>
 #include <atomic>
 #include <cstring>
 #include <string_view>
 
-namespace kestrava::encoder {
+namespace kestrava::av {
 namespace {
 
 constexpr std::array<std::string_view, 12> kFurtherInputsDemuxers = {
@@ -88,4 +88,4 @@ std::string FurtherInputsDemuxerOf(const std::string& url, const AVIOInterruptCB
     return format->name;
 }
 
-}  // namespace kestrava::encoder
+}  // namespace kestrava::av

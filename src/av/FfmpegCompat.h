@@ -1,6 +1,6 @@
 #pragma once
 
-// The one place that knows FFmpeg's version differences. Everything else in src/encoder includes
+// The one place that knows FFmpeg's version differences. Everything in src/encoder includes
 // this header instead of the libav headers and calls the helpers below where the API moved between
 // FFmpeg 5.1 (libavcodec 59), 6.x (60) and 7.x (61). Only the AVChannelLayout API is used for
 // channels (present since 5.1, the only one left in 7.0).
