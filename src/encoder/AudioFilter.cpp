@@ -21,9 +21,27 @@ std::string LimiterDescription(int sampleRate, AVCodecID codec) {
     return text;
 }
 
+namespace {
+
+// A layout that names no channels (PCM in WAV or AVI without a channel mask) as the filter reads
+// it: the default layout of its channel count.
+bool SameLayout(const AVChannelLayout& decoded, const AVChannelLayout& configured) {
+    if (decoded.order != AV_CHANNEL_ORDER_UNSPEC)
+        return av_channel_layout_compare(&decoded, &configured) == 0;
+    AVChannelLayout named{};
+    av_channel_layout_default(&named, decoded.nb_channels);
+    const bool same = av_channel_layout_compare(&named, &configured) == 0;
+    av_channel_layout_uninit(&named);
+    return same;
+}
+
+}  // namespace
+
 void AudioFilter::Push(AVFrame* input, const FilterGraph::Sink& sink) {
+    // Only a real change rebuilds the graph: each rebuild flushes the resampler's tail, a
+    // fraction of a sample too many, which on every frame would make the sound run long.
     if (graph_.Built() && (input->sample_rate != rate_ || input->format != format_ ||
-                           av_channel_layout_compare(&input->ch_layout, &layout_) != 0)) {
+                           !SameLayout(input->ch_layout, layout_))) {
         graph_.Flush(ThroughCutter(sink));  // the old graph's samples first; the cutter keeps a part frame
         graph_.Reset();
     }
