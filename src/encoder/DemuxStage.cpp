@@ -16,7 +16,10 @@ public:
     DemuxStage(Input& input, const ConvertedWindow& window, std::optional<Rational> sourceRate, StageQueues& queues,
                StageFlags& flags, const Failure& failure, DamagedPackets& damaged)
         : input_(input), window_(window), queues_(queues), flags_(flags), failure_(failure), damaged_(damaged),
-          videoFallbackDuration_(sourceRate ? av_rescale(kMicros, sourceRate->den, sourceRate->num) : kMicros / 25) {}
+          videoFallbackDuration_(sourceRate ? av_rescale(kMicros, sourceRate->den, sourceRate->num) : kMicros / 25),
+          streamFrameTicks_(sourceRate && input.video && sourceRate->num > 0
+                                ? av_rescale_q(1, AVRational{sourceRate->den, sourceRate->num}, input.video->time_base)
+                                : 0) {}
 
     void Run();
 
@@ -45,6 +48,7 @@ private:
     int firstDamage_[2] = {0, 0};  // the first damaged packet's error, audio then video
     bool decodedAny_[2] = {false, false};  // a frame came out of the decoder, audio then video
     const int64_t videoFallbackDuration_;  // microseconds
+    const int64_t streamFrameTicks_;       // a frame at the source's rate, in the video's time base; 0: unknown
     av::PacketPtr packet_ = MakePacket();
     av::FramePtr decoded_ = MakeFrame();
     int64_t nextVideoTs_ = AV_NOPTS_VALUE;  // in the video stream's time base
@@ -292,7 +296,12 @@ void DemuxStage::TakeVideo(AVFrame* f) {
         ts = nextVideoTs_ != AV_NOPTS_VALUE        ? nextVideoTs_
              : stream->start_time != AV_NOPTS_VALUE ? stream->start_time
                                                     : 0;
-    const int64_t duration = compat::FrameDuration(f);
+    int64_t duration = compat::FrameDuration(f);
+    // A frame that follows the one before lasts a frame of the stream's rate where its packet
+    // tells less: a stream-copy into AVI may give a time base of half a frame and every packet
+    // one tick of it, which would show the pictures at twice their speed.
+    if (!ownTime && streamFrameTicks_ > 0 && duration * 4 < streamFrameTicks_ * 3)
+        duration = streamFrameTicks_;
     const int64_t timeUs = av_rescale_q(ts, stream->time_base, kMicrosBase);
     // The end rounded as such, so that a frame ending on an output frame's time ends on it.
     const int64_t durationUs = duration > 0 ? av_rescale_q(ts + duration, stream->time_base, kMicrosBase) - timeUs
