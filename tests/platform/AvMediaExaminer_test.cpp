@@ -37,6 +37,10 @@ protected:
                "-c:v mpeg4 -c:a aac -movflags +faststart",
                "whole.mp4");
         CutCopy("whole.mp4", "cut-source.mp4", 40000);
+        // Sound that ends long before the picture (in the last seconds only the picture runs).
+        Ffmpeg("-f lavfi -i testsrc=duration=8:size=160x120:rate=25 -f lavfi -i sine=duration=2 "
+               "-c:v mpeg4 -c:a aac",
+               "short-sound.mp4");
         // The encoder's outputs at the program's usual settings.
         const std::string video = " -vcodec mpeg4 -acodec aac -b 128 -s 320x240 -r 15 -aspect 4:3 -ab 128 -vol 100 -ac 2 -ar 44100";
         Favc("source.mp4", video, "out.mp4");
@@ -45,6 +49,7 @@ protected:
         Favc("source.mp4", " -acodec aac -vn -ab 64 -vol 100 -ac 1 -ar 22050", "out.m4a");
         Favc("source.mp4", " -acodec mp3 -vn -ab 128 -vol 100 -ac 2 -ar 44100", "out.mp3");
         Favc("silent.mp4", video, "silent-out.mp4");
+        Favc("short-sound.mp4", " -acodec aac -vn -ab 128 -vol 100 -ac 2 -ar 44100", "short-sound.m4a");
         Favc("cut-source.mp4", video, "from-cut.mp4");
         // An output whose end never got written: its index is missing.
         CutCopy("out.mp4", "unfinished.mp4", fs::file_size(In("out.mp4")) / 2);
@@ -129,8 +134,12 @@ TEST_F(PlatformOutputCheck, RealOutputsAreJudgedByTheirStreamsAndLength) {
         {"source.mp4", "no-audio.mp4", false, "the output holds no audio"},
         {"source.mp4", "out.mp3", false, "the output holds no video"},
         {"source.mp4", "missing.mp4", false, "the output cannot be read as a media file"},
-        // The source's header tells 8 s, but the encoder found only what was left of it.
-        {"cut-source.mp4", "from-cut.mp4", false, "the output lasts 1 s instead of 3 s"},
+        // The source's header tells 8 s, but its streams end after a second: the encoder
+        // converted all there was, and the output is held to that.
+        {"cut-source.mp4", "from-cut.mp4", false, ""},
+        // An audio-only output lasts what the source's sound lasts, not its picture.
+        {"short-sound.mp4", "short-sound.m4a", true, ""},
+        {"short-sound.mp4", "out.m4a", true, "the output lasts 3 s instead of 2 s"},
         // Cut off in the middle, though its header at the front still tells 3 s.
         {"source.mp4", "unfinished.mp4", false, "the output lasts 1.5 s instead of 3 s"},
     };
