@@ -154,7 +154,9 @@ void ListSources(TSourceScan& scan, ISourceList& list, IMediaProbe& probe, IFile
         const int row = list.RowCount() - 1;
         std::int64_t duration = 0;
         ReadTimeCode(list.Cell(row, colDuration), duration);
-        if (startSeconds >= duration) {
+        // A clip shorter than a second shows "00:00:00" and is converted whole, as the window
+        // converts it; only a start given at or past its end leaves nothing to convert.
+        if (startSeconds > 0 && startSeconds >= duration) {
             scan.Refused.push_back(TRefusedSource{
                 file, "ends at " + list.Cell(row, colDuration) + ", before --start " + start});
             list.DeleteRow(row);
