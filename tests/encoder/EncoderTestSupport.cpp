@@ -121,6 +121,9 @@ const std::map<std::string, std::string>& FixtureRecipes() {
         {"loudmusic.wav", "-f lavfi -i aevalsrc='0.5*sin(2*PI*110*t)+0.3*sin(2*PI*3000*t)+0.2*(random(0)*2-1)|"
                           "0.5*sin(2*PI*110*t+1)+0.3*sin(2*PI*3000*t+2)+0.2*(random(1)*2-1):s=44100:d=3' "
                           "-c:a pcm_s16le"},
+        // Two loud tones whose sum peaks near full scale.
+        {"twotone.wav", "-f lavfi -i aevalsrc='0.45*sin(2*PI*997*t)+0.45*sin(2*PI*3000*t)|"
+                        "0.45*sin(2*PI*997*t+1)+0.45*sin(2*PI*3000*t+2):s=44100:d=3' -c:a pcm_s16le"},
         {"loudsurround.wav",
          "-f lavfi -i aevalsrc='0.89*sin(2*PI*440*t)|0.89*sin(2*PI*440*t)|0.89*sin(2*PI*440*t)|0|"
          "0.89*sin(2*PI*440*t)|0.89*sin(2*PI*440*t):s=48000:d=3:c=5.1' -c:a pcm_s16le"},

@@ -27,6 +27,7 @@ std::string Fixture(const std::string& name);
 //   audio.wav    stereo 44.1 kHz sine at -12 dBFS, 4 s;  mono.wav 1 channel;  surround.wav 5.1
 //   loudmusic.wav  stereo tones and noise peaking at 0 dBFS, 3 s;  loudsurround.wav  surround.wav's
 //                tone at -1 dBFS in its five full channels
+//   twotone.wav  stereo, two tones (997 and 3000 Hz) whose sum peaks near 0 dBFS, 3 s
 //   loud.wav     stereo sine at -1 dBFS, 3 s;  video.avi  video only, 4 s
 //   minute.avi   320x240 30 fps busy picture + audio, 60 s (for the bitrate check)
 //   long.avi     640x480 30 fps, 30 s (for stopping mid-run);  long.mp3  stereo, 300 s
