@@ -111,5 +111,13 @@ AvStreamEnds MeasureStreamEnds(AVFormatContext& input, double toldSeconds, doubl
         span = ReadPacketSpan(input);
         measured = ends();
     }
+    // Cut off: a packet could not be read, or the index names data past the file's end.
+    measured.cutOff = !span.reachedEnd;
+    const std::int64_t size = input.pb != nullptr ? avio_size(input.pb) : -1;
+    for (unsigned i = 0; i < input.nb_streams && size > 0; ++i) {
+        const int entries = avformat_index_get_entries_count(input.streams[i]);
+        const AVIndexEntry* last = entries > 0 ? avformat_index_get_entry(input.streams[i], entries - 1) : nullptr;
+        if (last != nullptr && last->pos + last->size > size) measured.cutOff = true;
+    }
     return measured;
 }

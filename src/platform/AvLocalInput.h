@@ -51,5 +51,8 @@ AvPacketSpan ReadPacketSpan(AVFormatContext& input);
 struct AvStreamEnds {
     double any = 0;     // 0 when no packet tells its time
     double audio = -1;  // negative when no sound packet does
+    // The packets did not read through to the end of the file: its data was cut off (a packet
+    // its index names lies past the end) or is damaged there.
+    bool cutOff = false;
 };
 AvStreamEnds MeasureStreamEnds(AVFormatContext& input, double toldSeconds, double tailSeconds);

@@ -217,6 +217,7 @@ TMediaFacts AvMediaExaminer::Read(const std::string& path, bool decode) {
     const AvStreamEnds ends = MeasureStreamEnds(*input, facts.Seconds, kTailSeconds);
     facts.EndSeconds = ends.any;
     facts.AudioEndSeconds = ends.audio;
+    facts.CutOff = ends.cutOff;
     if (!decode) {
         facts.TimedOut = Passed(deadline);
         return facts;

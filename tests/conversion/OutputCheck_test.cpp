@@ -20,6 +20,11 @@ TMediaFacts SoundEndsAt(TMediaFacts facts, double end) {
     return facts;
 }
 
+TMediaFacts CutOff(TMediaFacts facts) {
+    facts.CutOff = true;
+    return facts;
+}
+
 TMediaFacts Undecodable(TMediaFacts facts, const char* stream, double at) {
     facts.Undecodable = stream;
     facts.UndecodableAt = at;
@@ -54,9 +59,13 @@ TEST(ConversionOutputCheck, ExpectationFromTheOutputTypeTheSourceAndTheSegment) 
         {"streams past the header's length", false, Facts(true, true, 4.4, 0, 5.37), 0, 5, true, true, 5, 0.04},
         {"streams past the header, whole file", false, Facts(true, true, 4.4, 0, 5.37), 0, 6, true, true, 5.37,
          0.04},
-        // A header that tells more than the streams hold (a source cut off, an AIFF whose header
-        // claims half an hour for 12.3 s of sound): the output is held to what the streams hold.
-        {"source cut off", false, Facts(true, true, 8, 0, 1.2), 0, 9, true, true, 1.2, 0.04},
+        // A header that tells more than the streams hold (an AIFF whose header claims half an
+        // hour for 12.3 s of sound): the output is held to what the streams hold.
+        {"header claims more", false, Facts(true, true, 8, 0, 1.2), 0, 9, true, true, 1.2, 0.04},
+        // A source cut off before the length its header tells: the output is held to the header.
+        {"source cut off", false, CutOff(Facts(true, true, 8, 0, 1.2)), 0, 9, true, true, 8, 0.04},
+        {"source cut off, audio output", true, CutOff(SoundEndsAt(Facts(true, true, 8, 0, 1.2), 1.1)), 0, 9,
+         false, true, 8, 0.1},
         {"header claims far more", true, Facts(false, true, 1963.5, 0, 12.3), 0, 1963, false, true, 12.3, 0.1},
         // An audio-only output of a source whose sound ends before its picture: the sound's length.
         {"audio output, sound ends first", true, SoundEndsAt(Facts(true, true, 10.1, 25, 10.1), 9.845), 0, 10,

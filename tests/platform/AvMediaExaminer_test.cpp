@@ -134,9 +134,8 @@ TEST_F(PlatformOutputCheck, RealOutputsAreJudgedByTheirStreamsAndLength) {
         {"source.mp4", "no-audio.mp4", false, "the output holds no audio"},
         {"source.mp4", "out.mp3", false, "the output holds no video"},
         {"source.mp4", "missing.mp4", false, "the output cannot be read as a media file"},
-        // The source's header tells 8 s, but its streams end after a second: the encoder
-        // converted all there was, and the output is held to that.
-        {"cut-source.mp4", "from-cut.mp4", false, ""},
+        // The source's header tells 8 s, but the encoder found only what was left of it.
+        {"cut-source.mp4", "from-cut.mp4", false, "the output lasts 1 s instead of 3 s"},
         // An audio-only output lasts what the source's sound lasts, not its picture.
         {"short-sound.mp4", "short-sound.m4a", true, ""},
         {"short-sound.mp4", "out.m4a", true, "the output lasts 3 s instead of 2 s"},
@@ -214,6 +213,32 @@ TEST_F(PlatformOutputCheck, ALargeFileIsReadNoLongerThanTheBound) {
         else  // read in time: its index tells where its data ends, and the zeros after are no stream
             EXPECT_EQ(verdict, "") << facts.EndSeconds;
     }
+}
+
+// A header that claims far more than its file holds (an AIFF whose frame count is a hundred times
+// its sound) is no cut-off file: its streams read through to the end, and an output is held to
+// them; a file whose index names data past its end is cut off, and held to its header.
+TEST_F(PlatformOutputCheck, AHeaderTheStreamsContradictIsNotBelieved) {
+    Ffmpeg("-f lavfi -i sine=duration=3 -c:a pcm_s16be", "claims.aiff");
+    std::ifstream in(In("claims.aiff"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t comm = bytes.find("COMM");
+    ASSERT_NE(comm, std::string::npos);
+    // The frame count: big-endian, 10 bytes past "COMM" (after its size and the channels).
+    std::uint32_t frames = 0;
+    for (int i = 0; i < 4; ++i) frames = frames << 8 | static_cast<unsigned char>(bytes[comm + 10 + i]);
+    frames *= 100;
+    for (int i = 0; i < 4; ++i) bytes[comm + 10 + i] = static_cast<char>(frames >> (8 * (3 - i)));
+    folder_->WriteFile("claims.aiff", bytes);
+    AvMediaExaminer examiner;
+    const TMediaFacts claims = examiner.ExamineSource(In("claims.aiff"));
+    EXPECT_NEAR(claims.Seconds, 300, 1);
+    EXPECT_NEAR(claims.EndSeconds, 3, 0.05);
+    EXPECT_FALSE(claims.CutOff);
+    EXPECT_NEAR(TOutputCheck::Expect(true, claims, 0, 300).Seconds, 3, 0.05);
+    const TMediaFacts cut = examiner.ExamineSource(In("cut-source.mp4"));
+    EXPECT_TRUE(cut.CutOff);
+    EXPECT_EQ(TOutputCheck::Expect(false, cut, 0, 8).Seconds, 8);
 }
 
 TEST_F(PlatformOutputCheck, FactsOfSourcesAndNonMedia) {
