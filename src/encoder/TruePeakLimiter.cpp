@@ -56,16 +56,23 @@ float TruePeakLimiter::BlockPeak(size_t start, size_t length) const {
             peak = std::max(peak, std::fabs(samples[i]));
     if (peak < kNear * ceiling_)
         return peak;  // far from the ceiling: no need to look between the samples
-    for (const auto& samples : buffer_)
-        for (size_t i = start; i < start + length; ++i) {
-            const float* x = samples.data() + i - kBefore;
-            for (const Phase& phase : Interpolators()) {
-                float v = 0;
-                for (int t = 0; t < kTaps; ++t)
-                    v += phase[t] * x[t];
-                peak = std::max(peak, std::fabs(v));
-            }
+    // Each phase over the whole block, tap by tap: loops of a fixed length, in vector code.
+    for (const auto& samples : buffer_) {
+        float x[kBlock + kTaps - 1] = {};
+        std::copy(samples.begin() + static_cast<std::ptrdiff_t>(start - kBefore),
+                  samples.begin() + static_cast<std::ptrdiff_t>(start + length + kAfter), x);
+        float most[kBlock] = {};
+        for (const Phase& phase : Interpolators()) {
+            float points[kBlock] = {};
+            for (int t = 0; t < kTaps; ++t)
+                for (int i = 0; i < kBlock; ++i)
+                    points[i] += phase[t] * x[i + t];
+            for (int i = 0; i < kBlock; ++i)
+                most[i] = std::max(most[i], points[i] < 0 ? -points[i] : points[i]);
         }
+        for (size_t i = 0; i < length; ++i)
+            peak = std::max(peak, most[i]);
+    }
     return peak;
 }
 
