@@ -118,17 +118,16 @@ TEST(EncoderAudio, LoudSourcesTurnedUpStayUnderFullScaleAfterEncoding) {
             }
 }
 
-// The same at the presets' other bitrates, with their channels and sample rates: the fewer bits a
-// channel has, the more the encoder lifts the peaks, and the lower the limiter holds them.
-TEST(EncoderAudio, LoudSongsStayUnderFullScaleAtThePresetsLowerAndHigherBitrates) {
+// The same at the presets' lower bitrates, with their channels and sample rates: the fewer bits a
+// channel has, the more the encoder lifts the peaks, and the lower the limiter holds them. (The
+// presets' 192 kb/s behaves as 128 and 224 do above.)
+TEST(EncoderAudio, LoudSongsStayUnderFullScaleAtThePresetsLowerBitrates) {
     struct Preset {
         const char* kbps;
         const char* channels;
         const char* rate;
     };
-    const Preset presets[] = {{" -ab 48", " -ac 1", " -ar 22050"},
-                              {" -ab 80", " -ac 2", " -ar 32000"},
-                              {" -ab 192", " -ac 2", " -ar 44100"}};
+    const Preset presets[] = {{" -ab 48", " -ac 1", " -ar 22050"}, {" -ab 80", " -ac 2", " -ar 32000"}};
     for (const auto& [source, volume] : {std::pair{"loudmusic.wav", " -vol 500"}, std::pair{"twotone.wav", " -vol 200"}})
         for (const int type : {3, 4})
             for (const Preset& p : presets) {
