@@ -9,6 +9,9 @@
 //
 //   build/bench/encoder_bench [rounds] [source: h264 | mpeg4] [reference favc]
 //
+// The M4A and MP3 jobs (at a gain of 200 %) also run favc at 100 %, which runs no limiter: the
+// difference of the processor times is the limiter's share.
+//
 // A reference favc (say, one built from an earlier commit in a scratch folder) joins every job
 // on one processor, for the ratio of favc on one processor to it, and the MP4 and M4A jobs on
 // every processor too, for the ratio of favc to it there.
@@ -216,6 +219,14 @@ int main(int argc, char** argv) {
         {"MP3 Normal Quality", contestants(mp3Options, ".mp3", ffmpegMp3, false), {{0, 1}}},
         {"4096x4096 1 fps", contestants(mp4Options, "-still.mp4", ffmpegStill, false), {{0, 1}}},
     };
+    // The audio jobs' gain of 200 % runs the limiter; the same job at 100 % runs none: the
+    // difference of their processor times is what the limiter (and the gain) cost.
+    const auto atUnity = [](std::string options) {
+        options.replace(options.find("-vol 200"), 8, "-vol 100");
+        return options;
+    };
+    jobs[1].contestants.push_back({"favc at 100 %", favcJob(favc, atUnity(m4aOptions), "out-favc100.m4a"), false});
+    jobs[2].contestants.push_back({"favc at 100 %", favcJob(favc, atUnity(mp3Options), "out-favc100.mp3"), false});
     if (ref) {
         jobs[0].ratios.push_back({1, 3});
         jobs[1].ratios.push_back({1, 3});
@@ -254,6 +265,9 @@ int main(int argc, char** argv) {
         for (const auto& [a, b] : job.ratios)
             std::printf("  wall ratio %s / %s: %.3f\n", job.contestants[a].name.c_str(),
                         job.contestants[b].name.c_str(), Median(wall[a]) / Median(wall[b]));
+        if (job.contestants.back().name == "favc at 100 %")
+            std::printf("  the limiter's share of favc's cpu: %.1f %%\n",
+                        100 * (Median(cpu[0]) - Median(cpu[n - 1])) / Median(cpu[0]));
     }
     ::getloadavg(load, 1);
     std::printf("load average at the end %.2f\n", load[0]);

@@ -24,6 +24,7 @@ nlohmann::json RowJson(const TRowResult& r) {
         {"seconds", Rounded(r.Seconds)},
         {"check", r.Check},
         {"reason", r.Reason},
+        {"note", r.Notes.Text()},
     };
     if (r.SlurmTask >= 0) {
         row["job"] = r.SlurmJob;
@@ -37,7 +38,7 @@ nlohmann::json RowJson(const TRowResult& r) {
 nlohmann::json RefusedJson(const TRefusedSource& refused) {
     return {{"source", refused.Path},  {"output", ""},      {"command", ""},
             {"result", "refused"},     {"exit_code", nullptr}, {"seconds", 0},
-            {"check", "not checked"},  {"reason", refused.Reason}};
+            {"check", "not checked"},  {"reason", refused.Reason}, {"note", ""}};
 }
 
 nlohmann::json TotalsJson(const IBatchRun* batch, const std::vector<TRefusedSource>& refused,

@@ -50,6 +50,7 @@ bool BuildListedRow(TBatchRows& batch, TBatchFileSystem& names, TRowResult& resu
 }
 
 bool TakeEncoderOutput(TRowResult& result, const std::string& text) {
+    result.Notes.Take(text);
     const std::string line = TBatchConversion::LastLine(text);
     if (line.empty()) return false;
     result.LastMessage = line;
@@ -69,9 +70,13 @@ void JudgeRow(TRowResult& result, const IFileSystem& files, IMediaExaminer* exam
         result.Reason = RunFailure(result.Row, result.ExitCode, result.LastMessage, files);
         if (!result.Reason.empty()) {
             LogRunFailure(log, result.Row, result.Reason);
-        } else if (examiner != nullptr) {
-            result.Reason = CheckRowOutput(*examiner, result.Row, log);
-            result.Check = result.Reason.empty() ? "passed" : "failed";
+        } else {
+            result.Reason = JudgeLosses(log, result.Row, result.Notes);
+            if (examiner != nullptr) {
+                const std::string check = CheckRowOutput(*examiner, result.Row, log);
+                result.Check = check.empty() ? "passed" : "failed";
+                if (result.Reason.empty()) result.Reason = check;
+            }
         }
     } catch (const std::exception& error) {
         if (result.Reason.empty()) result.Reason = error.what();

@@ -9,6 +9,7 @@
 #include "cli/BatchRows.h"
 #include "cli/RowBackend.h"
 #include "conversion/ConversionRow.h"
+#include "conversion/EncoderNotes.h"
 #include "conversion/EncoderRunner.h"
 #include "conversion/Scheduler.h"
 
@@ -28,6 +29,7 @@ struct TRowResult {
     std::string Reason;     // why it failed
     double Encoded = 0;     // output seconds written so far
     std::string LastMessage;
+    TEncoderNotes Notes;    // what its encoder skipped or filled in
     std::chrono::steady_clock::time_point StartedAt{};
     // On a cluster: the array's job id, the row's task id in it (-1 for a local row or one never
     // submitted), the task's own job id and the node it ran on.
@@ -79,11 +81,12 @@ std::vector<TRowResult> ListedRows(const TBatchRows& batch);
 bool BuildListedRow(TBatchRows& batch, TBatchFileSystem& names, TRowResult& result);
 
 // Takes the newest piece of a row's encoder output: its last line becomes the row's last message
-// and the time in it the row's encoded seconds. True when the encoded seconds were read.
+// and the time in it the row's encoded seconds; its notes of what was skipped are kept. True when
+// the encoded seconds were read.
 bool TakeEncoderOutput(TRowResult& result, const std::string& text);
 
 // Judges a row whose encoder has ended as the window judges it: its exit code and output file,
-// then the output check; logs a failure. Sets the row's reason, check and state.
+// what its source lost, then the output check; logs a failure. Sets the row's reason, check and state.
 void JudgeRow(TRowResult& result, const IFileSystem& files, IMediaExaminer* examiner,
               const TAppFunc& log);
 
