@@ -5,6 +5,7 @@
 #include "encoder/VideoFilter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <map>
 
@@ -19,6 +20,28 @@ SourcePicture SourcePictureOf(const AVStream* video) {
 }
 
 namespace {
+
+// After a stop the video encoder gives what it holds for this long at most, then the pictures it
+// still holds are dropped: the run must end, trailer written, within the 2 s before the stop turns
+// into a kill, and an HEVC or AV1 encoder holding dozens of pictures back at a few pictures a
+// second would take longer. What it gave plays: packets come in decoding order.
+constexpr std::chrono::milliseconds kStopFlushBudget{700};
+
+void FlushAfterStop(const EncodedStream& video, AVPacket* packet, Muxer& muxer, const PacketHook& hook) {
+    const auto deadline = std::chrono::steady_clock::now() + kStopFlushBudget;
+    AVCodecContext* e = video.encoder.get();
+    if (avcodec_send_frame(e, nullptr) < 0)
+        return;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const int r = avcodec_receive_packet(e, packet);
+        if (r < 0)
+            return;  // flushed, or failing: what was written stays
+        if (hook)
+            hook(packet);
+        muxer.Write(packet, video.stream, e->time_base, true);
+        av_packet_unref(packet);
+    }
+}
 
 // Each picture keeps its own time: the picture shown at the window's start begins the output,
 // every later one follows at its time (one that does not come after the one before is dropped),
@@ -177,6 +200,10 @@ void EncodeVideo(const EncodedStream& video, bool keepTimes, StageQueues& queues
     }
     if (failure.Failed())
         return;
+    if (StopRequested()) {
+        FlushAfterStop(video, packet.get(), muxer, hook);
+        return;
+    }
     EncodeFrame(video.encoder.get(), nullptr, packet.get(), muxer, video.stream, true, hook);
 }
 
