@@ -13,9 +13,12 @@
 #include "av/FfmpegCompat.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <vector>
+
+#include <signal.h>
 #include <cstdlib>
 #include <memory>
 
@@ -350,6 +353,85 @@ TEST(EncoderModernOutputs, FlacHoldsA16BitSourcesSamples) {
     const std::string want = Samples16(Fixture("audio.wav"));
     ASSERT_EQ(want.size(), 4u * 44100 * 2 * 2);
     EXPECT_TRUE(Samples16(out) == want);
+}
+
+// Options in the ffmpeg program's spelling that favc does not do are refused with a word, not
+// taken some other way.
+TEST(EncoderModernOutputs, OptionsItCannotDoAreRefused) {
+    using kestrava::encoder::ParseEncoderArguments;
+    using kestrava::encoder::UsageError;
+    struct Case {
+        std::vector<std::string> options;
+        const char* says;  // a piece of the message
+    };
+    const Case cases[] = {
+        {{"-vf", "hflip"}, "scale and a format filter only"},
+        {{"-vf", "scale=640:-2:flags=lanczos"}, "flags=bicubic only"},
+        {{"-vf", "scale=640:360:force_original_aspect_ratio=increase"}, "only shrinks"},
+        {{"-vf", "format=yuv420p|nosuchformat"}, "unknown pixel format"},
+        {{"-fps_mode", "passthrough", "-r", "25"}, "cannot go with -r"},
+        {{"-fps_mode", "vfr"}, "must be passthrough"},
+        {{"-map", "1:a"}, "must name streams of the input"},
+        {{"-map", "0:a:x"}, "must name streams of the input"},
+        {{"-map", "0:s?"}, "add -c:s copy"},
+        {{"-map", "0:s?", "-c:s", "mov_text"}, "copied as they are"},
+        {{"-crf", "70"}, "quality from 0 to 63"},
+        {{"-af", "volume=2,aresample=44100"}, "one volume filter only"},
+        {{"-tag:v", "hvc"}, "four-character code"},
+        {{"-movflags", "+frag_keyframe"}, "+faststart"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"-y", "-i", "in.mp4", "-vcodec", "libx264"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back("out.mp4");
+        try {
+            ParseEncoderArguments(args);
+            ADD_FAILURE() << c.options[1] << " was taken";
+        } catch (const UsageError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+    }
+    // An encoder option the named encoder does not have.
+    TempDir dir;
+    const RunResult r = RunProgram(kFavc, {"-y", "-i", Fixture("clip.avi"), "-vcodec", "mpeg4", "-crf", "20", "-t", "1",
+                                           dir / "out.mp4"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("the mpeg4 encoder has no -crf option"), std::string::npos) << r.output;
+    EXPECT_FALSE(FileExists(dir / "out.mp4"));
+}
+
+// A stop mid-run leaves a file that plays, within the grace before the stop turns into a kill, even
+// from encoders that hold many pictures back.
+TEST(EncoderModernOutputs, StopLeavesAPlayableFile) {
+    for (const auto& [type, extension] : {std::pair{Hevc, ".mp4"}, std::pair{Av1, ".webm"}, std::pair{Mkv, ".mkv"}}) {
+        SCOPED_TRACE(extension);
+        TempDir dir;
+        const std::string out = dir / (std::string("out") + extension);
+        const std::string line = kFavc + " -y -i " + QuoteArgument(Fixture("long.avi")) +
+                                 ModernEncoderArguments(type, kNormal, ModernPresetOptions(type, kNormal)) + " " +
+                                 QuoteArgument(out);
+        bool signalled = false;
+        std::chrono::steady_clock::time_point sentAt;
+        const RunResult r = RunCommandLine(line, [&](pid_t pid, const std::string& soFar) {
+            // Once pictures have been written.
+            const size_t at = soFar.rfind("frame=");
+            if (!signalled && at != std::string::npos && at + 6 < soFar.size() && soFar[at + 6] >= '1' &&
+                soFar[at + 6] <= '9') {
+                ::kill(pid, SIGTERM);
+                signalled = true;
+                sentAt = std::chrono::steady_clock::now();
+            }
+        });
+        ASSERT_TRUE(signalled) << r.output;
+        EXPECT_LT(std::chrono::steady_clock::now() - sentAt, std::chrono::seconds(3));
+        EXPECT_EQ(r.exitCode, 255) << r.output;
+        const Contents c = Read(out);
+        ASSERT_EQ(c.Count('v'), 1) << r.output;
+        EXPECT_GT(c.First('v')->times.size(), 0u);
+        EXPECT_GT(c.seconds, 0.0);
+        EXPECT_LT(c.seconds, 29.0);
+        EXPECT_EQ(DecodeErrors(out), "");
+    }
 }
 
 // The size rule a -vf text gives is the one the ffmpeg program computes for the same text: for
