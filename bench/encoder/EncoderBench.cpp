@@ -183,8 +183,9 @@ int RunHd(int rounds, const std::string& data) {
             "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
             "\"testsrc2=size=1920x1080:rate=30:duration=20,noise=alls=6:allf=t\" -f lavfi -i "
             "\"sine=frequency=440:sample_rate=48000:duration=20\" -ac 2 -c:v libx264 -preset medium -crf 18 "
-            "-pix_fmt yuv420p -c:a aac -b:a 192k '" + source + "'";
-        if (std::system(command.c_str()) != 0) {
+            "-pix_fmt yuv420p -c:a aac -b:a 192k -f mp4 '" + source + ".part'";
+        // Made under another name and renamed: an interrupted run leaves no half clip to reuse.
+        if (std::system(command.c_str()) != 0 || std::rename((source + ".part").c_str(), source.c_str()) != 0) {
             std::fprintf(stderr, "ffmpeg could not make the clip\n");
             return 1;
         }
@@ -203,6 +204,7 @@ int RunHd(int rounds, const std::string& data) {
     ::getloadavg(load, 1);
     std::printf("%d rounds per job, source %s, %ld cores, load average %.2f\n", rounds, source.c_str(),
                 sysconf(_SC_NPROCESSORS_ONLN), load[0]);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each row as it is measured
     std::printf("%-6s %-10s %9s %9s %9s %9s %9s\n", "type", "program", "wall s", "ratio", "size MiB", "PSNR dB",
                 "peak MiB");
     for (const HdJob& job : hdJobs) {

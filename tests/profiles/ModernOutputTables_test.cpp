@@ -17,9 +17,9 @@ TEST(ModernOutputTables, NormalQualityLinesOfEachType) {
         " -vcodec libx264 -pix_fmt yuv420p -crf 22 -preset fast -fps_mode passthrough -acodec aac -b:a 160k"
         " -ar 48000 -map 0:V:0? -map 0:a:0? -map_chapters 0 -movflags +faststart";
     const std::string hevc =
-        " -vcodec libx265 -tag:v hvc1 -crf 24 -preset fast -vf format=yuv420p|yuv420p10le -fps_mode passthrough"
+        " -vcodec libx265 -tag:v hvc1 -crf 23 -preset fast -vf format=yuv420p|yuv420p10le -fps_mode passthrough"
         " -acodec aac -b:a 160k -ar 48000 -map 0:V:0? -map 0:a:0? -map_chapters 0 -movflags +faststart";
-    const std::string av1 = " -vcodec libsvtav1 -crf 32 -preset 8 -vf format=yuv420p|yuv420p10le -fps_mode passthrough"
+    const std::string av1 = " -vcodec libsvtav1 -crf 35 -preset 8 -vf format=yuv420p|yuv420p10le -fps_mode passthrough"
                             " -acodec libopus -b:a 128k -ar 48000 -map 0:V:0? -map 0:a:0? -map_chapters 0";
     const std::string mkv =
         " -vcodec libx264 -pix_fmt yuv420p -crf 22 -preset fast -fps_mode passthrough -acodec aac -b:a 160k"
