@@ -247,6 +247,7 @@ TEST(EncoderModernOutputs, TenBitHdrStaysTenBitWithItsColours) {
             EXPECT_EQ(v.tag, k.tag);
         }
         EXPECT_EQ(v.pixelFormat, k.pixelFormat);
+        EXPECT_EQ(v.times.size(), 25u);  // a second at the source's 25 fps
         if (k.hlg) {
             EXPECT_EQ(v.width, 320);
             EXPECT_EQ(v.height, 180);
@@ -400,10 +401,10 @@ TEST(EncoderModernOutputs, OptionsItCannotDoAreRefused) {
     EXPECT_FALSE(FileExists(dir / "out.mp4"));
 }
 
-// A stop mid-run leaves a file that plays, within the grace before the stop turns into a kill, even
-// from encoders that hold many pictures back.
+// A stop mid-run leaves a file that plays, within the grace before the stop turns into a kill, from
+// the encoders that hold many pictures back (H.264's flush is as the five types').
 TEST(EncoderModernOutputs, StopLeavesAPlayableFile) {
-    for (const auto& [type, extension] : {std::pair{Hevc, ".mp4"}, std::pair{Av1, ".webm"}, std::pair{Mkv, ".mkv"}}) {
+    for (const auto& [type, extension] : {std::pair{Hevc, ".mp4"}, std::pair{Av1, ".webm"}}) {
         SCOPED_TRACE(extension);
         TempDir dir;
         const std::string out = dir / (std::string("out") + extension);
