@@ -19,6 +19,8 @@ struct SourceFacts {
     int height = 0;
     Rational sar{0, 1};                 // the video's sample aspect ratio, {0, 1} when unknown
     std::optional<Rational> frameRate;  // the video's frame rate when known
+    int sampleRate = 0;                 // the audio's
+    int channels = 0;
     Rational timeBase{0, 1};            // the video stream's
     AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;  // the video's
     // The video's colour description as the stream states it.
@@ -27,8 +29,6 @@ struct SourceFacts {
     AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
     AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
     AVChromaLocation chromaLocation = AVCHROMA_LOC_UNSPECIFIED;
-    int sampleRate = 0;                 // the audio's
-    int channels = 0;
     AVChannelLayout layout{};           // the audio's, when its order is native (no allocation)
     int audioBits = 0;                  // the audio's bits per sample, 0 when unknown
     bool audioIsFloat = false;          // the audio's samples are floating point
