@@ -83,7 +83,9 @@ SourcePicture SourcePictureOf(const AVStream* video);
 void SelectAndFilterVideo(const VideoSettings& settings, AVPixelFormat format, const SourcePicture& source,
                           int64_t lengthMicros, std::optional<Rational> grid, StageQueues& queues,
                           StageFlags& flags, const Failure& failure);
-void EncodeVideo(const EncodedStream& video, StageQueues& queues, Muxer& muxer, const Failure& failure);
+// keepTimes: the pictures' pts are their times in the encoder's base (else they are numbered).
+void EncodeVideo(const EncodedStream& video, bool keepTimes, StageQueues& queues, Muxer& muxer,
+                 const Failure& failure);
 
 void FilterAudio(AVCodecContext* encoder, double gain, int64_t lengthMicros, StageQueues& queues,
                  const Failure& failure);

@@ -217,6 +217,29 @@ const std::map<std::string, std::string>& FixtureRecipes() {
         {"gaps.mkv", "-f lavfi -i testsrc=size=160x120:rate=25:duration=6 " + marked(48000) +
                          " -c:v mpeg4 -q:v 8 -c:a aac -b:a 64k -bsf:a \"noise=drop='not(mod(n,9))'\""},
         {"marked.ogg", marked(44100) + " -c:a libvorbis -q:a 6"},
+        // The newer output types' sources: a short 1080p clip; a phone-like clip, stored 320x176
+        // and turned a quarter, its pictures 30 and 45 ms apart in turn; a 10-bit HLG clip; a film
+        // with two audio tracks in two languages, a text subtitle and two chapters; 7.1 sound.
+        {"hd.mp4", "-f lavfi -i testsrc2=size=1920x1080:rate=25:duration=0.4 -f lavfi -i aevalsrc='" + tone +
+                       ":s=48000:d=0.4' -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -b:a 96k"},
+        {"phone.mp4", "-i {phonevfr.mp4} -c copy -metadata:s:v rotate=90"},
+        {"phonevfr.mp4", "-f lavfi -i testsrc2=size=320x176:rate=30:duration=1.5 -f lavfi -i aevalsrc='" + tone +
+                          "|" + tone + ":s=48000:d=1.5' -vf \"setpts=(floor(N/2)*75+mod(N\\,2)*30)/1000/TB\" "
+                          "-fps_mode passthrough -video_track_timescale 90000 -c:v libx264 -preset ultrafast "
+                          "-pix_fmt yuv420p -c:a aac -b:a 96k"},
+        {"hlg.mp4", "-f lavfi -i testsrc2=size=320x180:rate=25:duration=1 -f lavfi -i aevalsrc='" + tone +
+                        "|" + tone + ":s=48000:d=1' -pix_fmt yuv420p10le -c:v libx265 -preset ultrafast "
+                        "-x265-params log-level=error -color_primaries bt2020 -color_trc arib-std-b67 "
+                        "-colorspace bt2020nc -tag:v hvc1 -c:a aac -b:a 96k"},
+        {"film.mkv", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -f lavfi -i aevalsrc='" + tone +
+                         ":s=48000:d=2' -f lavfi -i aevalsrc='0.25*sin(2*PI*660*t)|0.25*sin(2*PI*660*t):s=44100:d=2' "
+                         "-i {subtitles.srt} -i {chapters.txt} -map 0 -map 1 -map 2 -map 3 -map_metadata 4 "
+                         "-map_chapters 4 -c:v libx264 -preset ultrafast -c:a:0 aac -c:a:1 libvorbis -c:s srt "
+                         "-metadata:s:a:0 language=eng -metadata:s:a:1 language=fra "
+                         "-metadata:s:a:1 title=Commentaire -metadata:s:s:0 language=deu"},
+        {"surround71.wav",
+         "-f lavfi -i aevalsrc='" + tone + "|" + tone + "|" + tone + "|0|" + tone + "|" + tone + "|" + tone + "|" +
+             tone + ":s=48000:d=1:c=7.1' -c:a pcm_s16le"},
         {"long.avi",
          "-f lavfi -i testsrc=size=640x480:rate=30:duration=30 -f lavfi -i aevalsrc='" + tone + "|" + tone +
              ":s=44100:d=30' -c:v mpeg4 -q:v 4 -c:a libmp3lame -b:a 128k"},
@@ -316,6 +339,11 @@ std::string Fixture(const std::string& name) {
         WriteFile(temp, bytes);
     } else if (name == "empty.avi") {
         WriteFile(temp, "");
+    } else if (name == "subtitles.srt") {
+        WriteFile(temp, "1\n00:00:00,200 --> 00:00:00,900\nHello\n\n2\n00:00:01,000 --> 00:00:01,800\nWorld\n");
+    } else if (name == "chapters.txt") {
+        WriteFile(temp, ";FFMETADATA1\ntitle=Film Title\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\ntitle=One\n"
+                        "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=2000\ntitle=Two\n");
     } else if (const auto pieces = PieceRecipes().find(name); pieces != PieceRecipes().end()) {
         std::string joined;
         for (const std::string& piece : pieces->second) {

@@ -51,6 +51,14 @@ std::string Fixture(const std::string& name);
 //   marked.asf   160x120 WMV2 + WMA 44.1 kHz, 6 s, a tone silent from 3.5 to 4 s;  gap.asf  the same
 //                without its audio packets from 2 to 3 s;  gaps.mkv  MPEG-4 + AAC 48 kHz of the same
 //                sound, every ninth audio packet dropped;  marked.ogg  Vorbis of the same sound
+//   hd.mp4       1920x1080 25 fps H.264 + mono AAC 48 kHz, 0.4 s
+//   phone.mp4    320x176 H.264 turned a quarter (shown 176x320), 45 pictures 30 and 45 ms apart in
+//                turn (variable rate, 90 kHz clock), + stereo AAC 48 kHz, 1.68 s; phonevfr.mp4 unturned
+//   hlg.mp4      320x180 25 fps 10-bit HEVC tagged BT.2020 / HLG, + stereo AAC 48 kHz, 1 s
+//   film.mkv     160x120 25 fps H.264, AAC mono 48 kHz "eng", Vorbis stereo 44.1 kHz "fra" titled
+//                "Commentaire", SubRip "deu" (cues at 0.2-0.9 and 1.0-1.8 s), the title "Film Title"
+//                and the chapters "One" (0-1 s) and "Two" (1-2 s), 2 s
+//   surround71.wav  7.1 at 48 kHz, 1 s;  subtitles.srt chapters.txt  film.mkv's pieces
 //   noise.bin    random bytes;  empty.avi  zero bytes
 //   damage.aac damage.ts damage.mp3 damage.avi damage.rm   4 s each, for the damage tests: ADTS
 //                at 24 kbps, H.264 + AAC, MP3, MPEG-4 + AC-3, AC-3 alone in RealMedia

@@ -12,7 +12,9 @@
 #include <iterator>
 #include <memory>
 
+#include "conversion/CommandLineQuoting.h"
 #include "platform/TestFolder.h"
+#include "profiles/ModernOutputTables.h"
 
 namespace fs = std::filesystem;
 
@@ -50,6 +52,11 @@ protected:
         Favc("source.mp4", " -acodec mp3 -vn -ab 128 -vol 100 -ac 2 -ar 44100", "out.mp3");
         Favc("silent.mp4", video, "silent-out.mp4");
         Favc("short-sound.mp4", " -acodec aac -vn -ab 128 -vol 100 -ac 2 -ar 44100", "short-sound.m4a");
+        // The newer types at Normal quality.
+        const char* const modern[] = {"out-h264.mp4", "out-hevc.mp4", "out-av1.webm",
+                                      "out-mkv.mkv",  "out.opus",     "out.flac"};
+        for (int type = 0; type < kModernOutputTypeCount; ++type)
+            Favc("source.mp4", ModernEncoderArguments(type, 2, ModernPresetOptions(type, 2)), modern[type]);
         Favc("cut-source.mp4", video, "from-cut.mp4");
         // An output whose end never got written: its index is missing.
         CutCopy("out.mp4", "unfinished.mp4", fs::file_size(In("out.mp4")) / 2);
@@ -67,8 +74,11 @@ protected:
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
     static void Favc(const std::string& source, const std::string& options, const std::string& name) {
+        // Each option word quoted for the shell ("|" and "?" stand in the newer types' lines).
+        std::string words;
+        for (const std::string& word : SplitCommandLine(options)) words += " " + ShellWord(word);
         const std::string command = ShellWord(KESTRAVA_FAVC) + " -y -i " + ShellWord(In(source)) +
-                                    options + " -ss 00:00:00 -t 3 " + ShellWord(In(name)) +
+                                    words + " -ss 00:00:00 -t 3 " + ShellWord(In(name)) +
                                     " >/dev/null 2>&1 </dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
@@ -129,6 +139,12 @@ TEST_F(PlatformOutputCheck, RealOutputsAreJudgedByTheirStreamsAndLength) {
         {"source.mp4", "out.aac", true, ""},
         {"source.mp4", "out.m4a", true, ""},
         {"source.mp4", "out.mp3", true, ""},
+        {"source.mp4", "out-h264.mp4", false, ""},
+        {"source.mp4", "out-hevc.mp4", false, ""},
+        {"source.mp4", "out-av1.webm", false, ""},
+        {"source.mp4", "out-mkv.mkv", false, ""},
+        {"source.mp4", "out.opus", true, ""},
+        {"source.mp4", "out.flac", true, ""},
         // A silent clip gives a silent video, and that is all it can give.
         {"silent.mp4", "silent-out.mp4", false, ""},
         {"source.mp4", "no-audio.mp4", false, "the output holds no audio"},
