@@ -80,8 +80,11 @@ std::string RowStartLine(const TRowResult& r, int rowCount) {
 std::string RowEndLine(const TRowResult& r, int rowCount) {
     const std::string counter = Counter(r, rowCount);
     switch (r.State) {
-        case TRowState::Converted:
-            return counter + " done  " + NameOf(r.Row.OutputFile) + "  " + DurationText(r.Seconds);
+        case TRowState::Converted: {
+            const std::string note = r.Notes.Text();
+            return counter + " done  " + NameOf(r.Row.OutputFile) + "  " + DurationText(r.Seconds) +
+                   (note.empty() ? "" : "  (" + note + ")");
+        }
         case TRowState::Stopped:
             return counter + " stopped  " + NameOf(r.Row.OutputFile) + "  " + DurationText(r.Seconds);
         default:

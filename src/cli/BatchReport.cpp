@@ -86,6 +86,7 @@ nlohmann::json RowJson(const TRowResult& r) {
         {"seconds", Rounded(r.Seconds)},
         {"check", r.Check},
         {"reason", r.Reason},
+        {"note", r.Notes.Text()},
     };
     if (r.Placement) {
         row["job"] = r.Placement->Job;
@@ -99,13 +100,14 @@ nlohmann::json RowJson(const TRowResult& r) {
 nlohmann::json RefusedJson(const TRefusedSource& refused) {
     return {{"source", refused.Path},  {"output", ""},      {"command", ""},
             {"result", "refused"},     {"exit_code", nullptr}, {"seconds", 0},
-            {"check", "not checked"},  {"reason", refused.Reason}};
+            {"check", "not checked"},  {"reason", refused.Reason}, {"note", ""}};
 }
 
 nlohmann::json NotProbedJson(const std::string& source) {
     return {{"source", source},        {"output", ""},      {"command", ""},
             {"result", "skipped"},     {"exit_code", nullptr}, {"seconds", 0},
-            {"check", "not checked"},  {"reason", "not probed: the batch was interrupted first"}};
+            {"check", "not checked"},  {"reason", "not probed: the batch was interrupted first"},
+            {"note", ""}};
 }
 
 nlohmann::json TotalsJson(const TRowScheduler* batch, const std::vector<TRefusedSource>& refused,

@@ -145,7 +145,9 @@ std::vector<TConversionSource> ListSources(TSourceScan& scan, IMediaProbe& probe
         }
         std::int64_t duration = 0;
         ReadTimeCode(probed->Duration, duration);
-        if (startSeconds >= duration) {
+        // A clip shorter than a second shows "00:00:00" and is converted whole, as the window
+        // converts it; only a start given at or past its end leaves nothing to convert.
+        if (startSeconds > 0 && startSeconds >= duration) {
             scan.Refused.push_back(TRefusedSource{
                 file, "ends at " + probed->Duration + ", before --start " + start});
             continue;

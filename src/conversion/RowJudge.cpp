@@ -16,9 +16,13 @@ void TRowVerdictJudge::Judge(TRowResult& row, bool byOutputAlone, std::function<
         row.Reason = RunFailure(row.Row, exitCode, row.LastMessage, files_);
         if (!row.Reason.empty()) {
             LogRunFailure(log_, row.Row, row.Reason);
-        } else if (examiner_ != nullptr) {
-            row.Reason = CheckRowOutput(*examiner_, row.Row, log_);
-            row.Check = row.Reason.empty() ? "passed" : "failed";
+        } else {
+            row.Reason = JudgeLosses(log_, row.Row, row.Notes);
+            if (examiner_ != nullptr) {
+                const std::string check = CheckRowOutput(*examiner_, row.Row, log_);
+                row.Check = check.empty() ? "passed" : "failed";
+                if (row.Reason.empty()) row.Reason = check;
+            }
         }
     } catch (const std::exception& error) {
         if (row.Reason.empty()) row.Reason = error.what();
@@ -28,6 +32,7 @@ void TRowVerdictJudge::Judge(TRowResult& row, bool byOutputAlone, std::function<
 }
 
 bool TakeEncoderOutput(TRowResult& result, const std::string& text) {
+    result.Notes.Take(text);
     const std::string line = TBatchConversion::LastLine(text);
     if (line.empty()) return false;
     result.LastMessage = line;

@@ -19,8 +19,9 @@ public:
     virtual void Judge(TRowResult& row, bool byOutputAlone, std::function<void()> judged) = 0;
 };
 
-// The window's verdict, given at once: the exit code and the output file, then the output
-// check (when there is an examiner); a failure is logged as the window logs it.
+// The window's verdict, given at once: the exit code and the output file, what its source lost
+// (the encoder's notes), then the output check (when there is an examiner); a failure is logged
+// as the window logs it.
 class TRowVerdictJudge : public IRowJudge {
 public:
     TRowVerdictJudge(const IFileSystem& files, IMediaExaminer* examiner, const TAppFunc& log)
@@ -34,5 +35,6 @@ private:
 };
 
 // Takes the newest piece of a row's encoder output: its last line becomes the row's last message
-// and the time in it the row's encoded seconds. True when the encoded seconds were read.
+// and the time in it the row's encoded seconds; its notes of what was skipped are kept. True when
+// the encoded seconds were read.
 bool TakeEncoderOutput(TRowResult& result, const std::string& text);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "conversion/ConversionRow.h"
+#include "conversion/EncoderNotes.h"
 #include "conversion/EncoderRunner.h"
 
 // Where a row of a batch stands. Waiting rows have not started; Skipped ones never will (the
@@ -35,6 +36,7 @@ struct TRowResult {
     std::string Reason;     // why it failed
     double Encoded = 0;     // output seconds written so far
     std::string LastMessage;
+    TEncoderNotes Notes;    // what its encoder skipped or filled in
     std::int64_t StartedAt = 0;  // on the batch's clock, in milliseconds
     std::optional<TRowPlacement> Placement;  // set when a cluster took the row
 };

@@ -304,4 +304,50 @@ TEST_F(BatchRun, AReportIsNeverLeftEmptyByACommandThatEndsEarly) {
     EXPECT_TRUE(fs::is_empty(folder.Folder("reports")));
 }
 
+// A source shorter than a second is listed and converted as the window converts it; what the
+// encoder says it filled in is the row's note; a source that lost more than a tenth of its sound
+// fails its row, whose output stays for the user to judge.
+TEST_F(BatchRun, ShortSourcesConvertAndWhatTheSourceLostIsTold) {
+    const fs::path in = folder.Folder("in");
+    const auto make = [&](const std::string& arguments, const fs::path& path) {
+        ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y " + arguments + " '" + path.string() + "'").c_str()), 0);
+    };
+    const std::string av = "-f lavfi -i testsrc=size=160x120:rate=25:duration=3 -f lavfi -i sine=duration=3 "
+                           "-c:v mpeg4 -c:a aac -b:a 64k ";
+    const fs::path half = in / "half.mp4";
+    make("-f lavfi -i testsrc=size=160x120:rate=25:duration=0.5 -f lavfi -i sine=duration=0.5 -c:v mpeg4 -c:a aac",
+         half);
+    const fs::path few = in / "few lost.mkv";
+    make(av + "-bsf:a \"noise=drop='not(mod(n+1,40))'\"", few);
+    const fs::path many = in / "many lost.mkv";
+    make(av + "-bsf:a \"noise=drop='not(mod(n,5))'\"", many);
+    const fs::path out = folder.Folder("out");
+    const fs::path report = out / "report.json";
+    const RunResult run = RunProgram(folder.Batch(), {"--type", "mp4", "--out", out.string(), "--report",
+                                                      report.string(), half.string(), few.string(), many.string()});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const nlohmann::json json = ReadJson(report);
+    ASSERT_EQ(json["rows"].size(), 3u) << run.err;
+    const nlohmann::json& short_ = json["rows"][0];
+    EXPECT_EQ(short_["result"], "converted") << short_["reason"];
+    EXPECT_EQ(short_["check"], "passed");
+    EXPECT_NEAR(ProbeSeconds(out / "half.mp4"), 0.5, 0.1);
+
+    const nlohmann::json& fewRow = json["rows"][1];
+    EXPECT_EQ(fewRow["result"], "converted") << fewRow["reason"];
+    EXPECT_NE(fewRow["note"].get<std::string>().find("gaps in the audio filled with"), std::string::npos)
+        << fewRow["note"];
+    EXPECT_NE(run.err.find("done  few lost.mp4  "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("(" + fewRow["note"].get<std::string>() + ")"), std::string::npos) << run.err;
+
+    const nlohmann::json& manyRow = json["rows"][2];
+    EXPECT_EQ(manyRow["result"], "failed");
+    EXPECT_EQ(manyRow["reason"].get<std::string>().rfind("the source's audio is missing ", 0), 0u)
+        << manyRow["reason"];
+    EXPECT_TRUE(fs::exists(out / "many lost.mp4"));
+    const std::vector<std::string> log = folder.LogMessages();
+    EXPECT_TRUE(Contains(log, "Convert note: " + many.string() + " -> " + manyRow["note"].get<std::string>()));
+    EXPECT_TRUE(Contains(log, "Convert failure: " + many.string() + " -> " + manyRow["reason"].get<std::string>()));
+}
+
 }  // namespace

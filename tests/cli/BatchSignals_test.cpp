@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,17 @@
 using namespace cli_test;
 
 namespace {
+
+// Whether process `pid` has a handler of its own for `signal` (its status's SigCgt mask).
+bool Catches(int pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigCgt:", 0) != 0) continue;
+        const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+        return (mask >> (signal - 1)) & 1;
+    }
+    return false;
+}
 
 class BatchSignals : public ::testing::Test {
 protected:
@@ -80,7 +93,8 @@ TEST_F(BatchSignals, AnInterruptWhileTheSourcesAreProbedEndsWithAWholeReport) {
     StartedRun run(folder.Batch(), {"--out", out.string(), "--report", report.string(),
                                     folder.Folder("in").string()},
                    setup);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // Once its handlers are in place, which they are before the probing starts.
+    ASSERT_TRUE(WaitFor(10, [&] { return Catches(run.Pid(), SIGINT); }));
     ASSERT_EQ(::kill(-run.Group(), SIGINT), 0);
     RunResult result;
     ASSERT_TRUE(run.Wait(30, result));
