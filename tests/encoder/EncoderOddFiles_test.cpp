@@ -201,7 +201,7 @@ TEST(EncoderOddFiles, ADemuxerIsNotLetOpenAFurtherFile) {
     WriteFile(list, kPlaylists[1].text);
     AVFormatContext* context = avformat_alloc_context();
     ASSERT_NE(context, nullptr);
-    kestrava::encoder::RefuseFurtherOpens(*context);
+    kestrava::av::RefuseFurtherOpens(*context);
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     const Clock::time_point started = Clock::now();
