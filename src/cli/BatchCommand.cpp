@@ -261,9 +261,8 @@ int Convert(const TBatchArguments& args, const std::string& appPath, const std::
         MemoryCheck showFolder, shutdown;
         TUserSettings(appPath, real).LoadUserSettings(showFolder, shutdown, outputFolder);
     });
-    int outputType = 0;
     try {
-        outputType = ApplyChoices(proc, args);
+        ApplyChoices(proc, args);
     } catch (const ConvertError& error) {
         throw BatchUsageError(std::string("--profile: the stored profile is damaged: ") + error.what());
     }
@@ -314,7 +313,7 @@ int Convert(const TBatchArguments& args, const std::string& appPath, const std::
         return scan.Refused.empty() ? kExitDone : kExitSomeFailed;
     }
 
-    const int jobs = args.Jobs > 0 ? args.Jobs : DefaultJobs(outputType);
+    const int jobs = args.Jobs > 0 ? args.Jobs : DefaultJobs();
     auto loop = std::make_shared<RealTimeLoop>();
     // A short pause after each piece of an encoder's output, so that a row's end is seen soon
     // after its encoder's; the displays keep to their own pace.

@@ -30,7 +30,7 @@ private:
     double videoEnd_ = 0;
 };
 
-// Sends one frame (nullptr: flush) and writes every packet the encoder gives back.
+// Sends one frame (nullptr: flush) and writes every packet the encoder gives back (SendFrame).
 void EncodeFrame(AVCodecContext* encoder, const AVFrame* frame, AVPacket* packet, Muxer& muxer, AVStream* stream,
                  bool video);
 

@@ -3,6 +3,7 @@
 #include "encoder/Encoders.h"
 #include "encoder/InputSource.h"
 #include "encoder/OutputFile.h"
+#include "encoder/ParallelAacEncoder.h"
 #include "encoder/Stages.h"
 #include "encoder/StatusLine.h"
 #include "encoder/StopSignal.h"
@@ -69,7 +70,11 @@ TranscodeOutcome Transcode(const TranscodeJob& job) {
     }
     if (input.audio) {
         pipeline.Spawn([&] { FilterAudio(audioOut.encoder.get(), audio.gain, window.length, queues, failure); });
-        pipeline.Spawn([&] { EncodeAudio(audioOut, input.video != nullptr, queues, muxer, flags, failure); });
+        const int instances =
+            AudioEncoderInstances(audioOut, input.video != nullptr, job.environment.audioInstances);
+        if (job.environment.debug)
+            WriteAll("audio encoder instances: " + std::to_string(instances) + "\n");
+        pipeline.Spawn([&, instances] { EncodeAudio(audioOut, instances, StopFlag(), queues, muxer, flags, failure); });
     }
     // Status about twice a second while the threads work.
     const bool withVideo = StatusWithVideo(o);
