@@ -32,7 +32,7 @@
 
 #include "cli/BatchFileSystem.h"
 #include "cli/BatchRows.h"
-#include "cli/ShellQuote.h"
+#include "text/ShellQuote.h"
 #include "conversion/BatchConversion.h"
 #include "platform/ProgramResolution.h"
 #include "fakes/ConversionRig.h"

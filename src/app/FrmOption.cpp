@@ -12,10 +12,7 @@
 
 #include "app/AccessibleNames.h"
 #include "app/DropDownWidth.h"
-#include "app/HandlerGuard.h"
-#include "app/Program.h"
 #include "profiles/ConversionSettings.h"
-#include "profiles/OptionsDialogLogic.h"
 
 namespace {
 
@@ -46,7 +43,7 @@ QComboBox* List(QWidget* parent, const char* name, int left, int top, int width)
 
 }  // namespace
 
-TfrmOption::TfrmOption(TProgram& program, QWidget* owner) : QDialog(owner), program_(program) {
+TfrmOption::TfrmOption(QWidget* owner) : QDialog(owner) {
     setObjectName("frmOption");
     setWindowTitle("Options");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -109,27 +106,26 @@ TfrmOption::TfrmOption(TProgram& program, QWidget* owner) : QDialog(owner), prog
     ifOutputExists_ = std::make_unique<QtSelector>(*cbbIfOutputExists);
     ifOutputExists_->SetItems(IfOutputExistsCaptions());
     ifOutputExists_->SetItemIndex(0);
-    NameOptionControls(*this);
-
-    auto on = [this](QPushButton* button, void (TfrmOption::*handler)()) {
-        connect(button, &QPushButton::clicked, this, [this, handler] { Run([&] { (this->*handler)(); }); });
-    };
-    on(btnAdd, &TfrmOption::btnAddClick);
-    on(btnSave, &TfrmOption::btnSaveClick);
-    on(btnDel, &TfrmOption::btnDelClick);
-    on(btnApply, &TfrmOption::btnApplyClick);
-    on(btnCancel, &TfrmOption::btnCancelClick);
-    // Every change the user makes in the box, by picking an item or by typing.
-    connect(cbbCustomProfile, &QComboBox::activated, this, [this] { Run([&] { cbbCustomProfileChange(); }); });
-    connect(cbbCustomProfile->lineEdit(), &QLineEdit::textEdited, this,
-            [this] { Run([&] { cbbCustomProfileChange(); }); });
+    NameControls();
 }
 
 TfrmOption::~TfrmOption() = default;
 
-template <class Handler>
-void TfrmOption::Run(Handler&& handler) {
-    Guarded(*program_.Env().Boxes, std::forward<Handler>(handler));
+void TfrmOption::NameControls() {
+    NameByLabel(*lblCustomProfile, *cbbCustomProfile);
+    // The list's text box, where a new profile's name is typed, is read on its own.
+    if (QLineEdit* text = cbbCustomProfile->lineEdit()) text->setAccessibleName(lblCustomProfile->text());
+    const std::pair<const char*, QComboBox*> lists[] = {
+        {"lblVideoSize", cbbVideoSize},       {"lblVideoBitrate", cbbVideoBitrate},
+        {"lblFramerate", cbbFramerate},       {"lblAspectratio", cbbAspectratio},
+        {"lblAudioBitrate", cbbAudioBitrate}, {"lblAudioSample", cbbAudioSample},
+        {"lblAudioVolumeGain", cbbAudioVolumeGain}, {"lblAudioChannels", cbbAudioChannels},
+    };
+    for (const auto& [label, list] : lists) NameByLabel(*grpAdvOptions->findChild<QLabel*>(label), *list);
+    for (QPushButton* button : {btnAdd, btnSave, btnDel, btnApply, btnCancel})
+        button->setAccessibleName(button->text());
+    grpAdvOptions->setAccessibleName(grpAdvOptions->title());
+    NameByLabel(*lblIfOutputExists, *cbbIfOutputExists);
 }
 
 void TfrmOption::showEvent(QShowEvent* event) {
@@ -139,42 +135,13 @@ void TfrmOption::showEvent(QShowEvent* event) {
         const QRect area = screen->availableGeometry();
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
-    Run([&] { FormShow(); });
-}
-
-void TfrmOption::FormShow() {
     ifOutputExistsShown_ = ifOutputExists_->ItemIndex();
-    if (TOptionsDialogLogic* logic = program_.OptionLogic()) logic->FormShow();
+    emit opened();
 }
 
-void TfrmOption::cbbCustomProfileChange() {
-    if (TOptionsDialogLogic* logic = program_.OptionLogic()) logic->cbbCustomProfileChange();
-}
+void TfrmOption::RestoreIfOutputExists() { ifOutputExists_->SetItemIndex(ifOutputExistsShown_); }
 
-void TfrmOption::btnAddClick() {
-    if (TOptionsDialogLogic* logic = program_.OptionLogic()) logic->btnAddClick(*program_.Env().NamePrompt);
-}
-
-void TfrmOption::btnSaveClick() {
-    if (TOptionsDialogLogic* logic = program_.OptionLogic()) logic->btnSaveClick();
-}
-
-void TfrmOption::btnDelClick() {
-    if (TOptionsDialogLogic* logic = program_.OptionLogic()) logic->btnDelClick();
-}
-
-void TfrmOption::btnApplyClick() {
-    if (TOptionsDialogLogic* logic = program_.OptionLogic()) logic->btnApplyClick();
-    hide();
-}
-
-void TfrmOption::btnCancelClick() {
-    if (TOptionsDialogLogic* logic = program_.OptionLogic()) logic->btnCancelClick();
-    ifOutputExists_->SetItemIndex(ifOutputExistsShown_);
-    hide();
-}
-
-void TfrmOption::reject() { Run([&] { btnCancelClick(); }); }
+void TfrmOption::reject() { emit cancelRequested(); }
 
 void TfrmOption::closeEvent(QCloseEvent* event) {
     // The close box hides the dialog; the snapshot is not restored, cbbProfile not refilled.

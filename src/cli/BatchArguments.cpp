@@ -80,9 +80,7 @@ TParsedArguments ParseBatchArguments(int argc, const char* const* argv,
                    "output replaces the old file once it passed its check)")
         ->type_name("WHAT");
     std::string jobs;
-    app.add_option("-j,--jobs", jobs,
-                   "Rows converted at once (default: the processors this command may use divided by "
-                   "the encoder's own threads for the output type, at least 1)")
+    app.add_option("-j,--jobs", jobs, "Rows converted at once (default: one per processor this command may use)")
         ->type_name("N");
     app.add_flag("--quiet", a.Quiet, "No progress on standard error");
     app.add_flag("--json", a.Json, "One JSON object per event on standard output");

@@ -17,6 +17,15 @@ public:
 
     bool DryRun() const { return dryRun_; }
 
+    // While held, what is appended to files (the log lines a build writes) is kept here instead
+    // of written; TakeHeld hands it over, each file's bytes in order, and forgets it.
+    void Hold(bool hold) { holding_ = hold; }
+    std::vector<std::pair<std::string, std::string>> TakeHeld() {
+        std::vector<std::pair<std::string, std::string>> held;
+        held.swap(held_);
+        return held;
+    }
+
     bool FileExists(const std::string& path) const override {
         return (dryRun_ && created_.count(path) != 0) || real_.FileExists(path);
     }
@@ -40,7 +49,11 @@ public:
         if (!dryRun_) real_.ReplaceFile(path, bytes);
     }
     void AppendFile(const std::string& path, const std::string& bytes) override {
-        if (!dryRun_) real_.AppendFile(path, bytes);
+        if (holding_) {
+            held_.emplace_back(path, bytes);
+        } else if (!dryRun_) {
+            real_.AppendFile(path, bytes);
+        }
     }
     std::int64_t FileSize(const std::string& path) const override {
         if (dryRun_ && created_.count(path) != 0) return 0;
@@ -65,4 +78,6 @@ private:
     IFileSystem& real_;
     bool dryRun_;
     std::unordered_set<std::string> created_;
+    bool holding_ = false;
+    std::vector<std::pair<std::string, std::string>> held_;
 };

@@ -1,21 +1,5 @@
 #include "cli/BatchJobs.h"
 
-#include <algorithm>
-
 #include "text/ProcessorCount.h"
 
-int UsableProcessors() { return ::ProcessorsAvailable(); }
-
-int EncoderThreads([[maybe_unused]] int outputType) {
-    // favc encodes with one thread of its own for every output type of the window but AAC: the
-    // MP3 encoder has one, and the video encoder takes more only for pictures larger than
-    // 352x288, while the window's video size is 320x240 (cstVideoSizes). Its decoding and
-    // filtering stages run beside the encoder but mostly wait on it. AAC is encoded on one
-    // instance per processor favc may use (one fewer beside a picture), yet a row per processor
-    // stays the better default: a batch keeps every processor busy with rows, and an instance
-    // beyond the first costs its chunks' lead-in (about 5 %), while running rows side by side
-    // costs nothing.
-    return 1;
-}
-
-int DefaultJobs(int outputType) { return std::max(1, UsableProcessors() / EncoderThreads(outputType)); }
+int DefaultJobs() { return ::ProcessorsAvailable(); }

@@ -141,11 +141,16 @@ TSourceScan ScanSources(const TBatchArguments& arguments, std::istream& standard
 }
 
 std::vector<TConversionSource> ListSources(TSourceScan& scan, IMediaProbe& probe, IFileSystem& fs,
-                                           const std::string& start) {
+                                           const std::string& start,
+                                           const std::function<bool()>& stop) {
     std::int64_t startSeconds = 0;
     if (!start.empty()) ReadTimeCode(start, startSeconds);
     std::vector<TConversionSource> sources;
     for (const std::string& file : scan.Files) {
+        if (!scan.NotProbed.empty() || (stop && stop())) {
+            scan.NotProbed.push_back(file);
+            continue;
+        }
         const std::optional<TProbedSource> probed = ProbeSource(file, probe, fs);
         if (!probed) {
             scan.Refused.push_back(TRefusedSource{file, "cannot be read as media (no duration)"});
@@ -153,7 +158,9 @@ std::vector<TConversionSource> ListSources(TSourceScan& scan, IMediaProbe& probe
         }
         std::int64_t duration = 0;
         ReadTimeCode(probed->Duration, duration);
-        if (startSeconds >= duration) {
+        // A clip shorter than a second shows "00:00:00" and is converted whole, as the window
+        // converts it; only a start given at or past its end leaves nothing to convert.
+        if (startSeconds > 0 && startSeconds >= duration) {
             scan.Refused.push_back(TRefusedSource{
                 file, "ends at " + probed->Duration + ", before --start " + start});
             continue;

@@ -89,6 +89,7 @@ void TBatchConversion::StartRow() {
         rowFile_ = file;
         lastMessage_.clear();
         failedBeforeRow_ = failed_.size();
+        notes_.Clear();
         row_ = proc.BuildRow(file);
         if (row_.Skipped) {
             LogRowSkipped(proc.Lib().AppFunc(), row_);
@@ -124,6 +125,7 @@ void TBatchConversion::StartRunner() {
         ConvertThread = c_.runner.Start(row_.CommandLine, [this](const std::string& text) {
             const std::string line = LastLine(text);
             if (!line.empty()) lastMessage_ = line;
+            notes_.Take(text);
             // What a stopped encoder still says would undo the dialog's reset.
             if (!rowAbandoned_) c_.progress.ShowConvertOutput(text);
         });
@@ -163,6 +165,12 @@ void TBatchConversion::CheckRowResult() {
     const int code = ConvertThread ? ConvertThread->ExitCode() : IEncoderRun::kNoExitCode;
     const std::string why = RunFailure(row_, code, lastMessage_, proc.Lib().FileSystem());
     if (why.empty()) {
+        // A source that lost too much fails its row, whose output stays; the check adds nothing.
+        const std::string lost = JudgeLosses(proc.Lib().AppFunc(), row_, notes_);
+        if (!lost.empty()) {
+            failed_.push_back(TFailedRow{rowFile_, lost});
+            return;
+        }
         CheckOutput();
         return;
     }

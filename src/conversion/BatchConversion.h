@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "conversion/AfterJob.h"
 #include "conversion/BatchTimings.h"
 #include "conversion/BatchObserver.h"
 #include "conversion/BatchState.h"
 #include "conversion/ConvertingProgress.h"
 #include "conversion/CustomProc.h"
+#include "conversion/EncoderNotes.h"
 #include "conversion/EncoderRunner.h"
 #include "conversion/EncoderStopper.h"
 #include "conversion/Scheduler.h"
@@ -31,16 +33,6 @@ public:
     virtual void ShowProgressDialog() = 0;
     virtual void HideProgressDialog() = 0;
     virtual void SetMainWindowEnabled(bool enabled) = 0;
-};
-
-// What happens after the last row: the desktop opens the output folder, the system powers off.
-class IAfterJob {
-public:
-    virtual ~IAfterJob() = default;
-    virtual void OpenFolder(const std::string& folder) = 0;
-    virtual void ShutdownComputer() = 0;
-    // Ends the program at once, without the main window's closing steps.
-    virtual void EndProgram() = 0;
 };
 
 // Everything a batch reaches.
@@ -161,6 +153,7 @@ private:
     std::string rowFile_;
     TConversionRow row_;
     std::string lastMessage_;
+    TEncoderNotes notes_;  // what the row's encoder skipped or filled in
     std::vector<TFailedRow> failed_;
     std::size_t failedBeforeRow_ = 0;  // failed_'s size when the row in progress started
     std::vector<TFailedRow> skipped_;

@@ -2,6 +2,7 @@
 
 #include "encoder/AvSupport.h"
 #include "encoder/AvsScript.h"
+#include "encoder/EncoderEnvironment.h"
 #include "encoder/EncoderOptions.h"
 #include "encoder/StatusLine.h"
 #include "encoder/StopSignal.h"
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,8 @@ std::string VersionText(unsigned version) {
 int RunEncoderProgram(EncoderProgram program, int argc, char** argv) {
     const std::string name = program == EncoderProgram::Ravc ? "ravc" : "favc";
     InstallStopHandlers();
+    // SVT-AV1 writes its own reports to standard error, which is Kestrava's status pipe: errors only.
+    ::setenv("SVT_LOG", "1", 1);
     av_log_set_level(AV_LOG_ERROR);
     av_log_set_callback(LogToStatusPipe);
     compat::InitLibraries();
@@ -50,6 +54,7 @@ int RunEncoderProgram(EncoderProgram program, int argc, char** argv) {
         std::vector<std::string> args(argv + 1, argv + argc);
         TranscodeJob job;
         job.options = ParseEncoderArguments(args);
+        job.environment = ReadEncoderEnvironment(std::getenv);
         if (program == EncoderProgram::Ravc) {
             const DirectShowSource script = ReadDirectShowScript(job.options.input);
             job.sourcePath = script.path;

@@ -11,6 +11,7 @@
 #include "app/BitmapButton.h"
 #include "app/FrmMainForm.h"
 #include "app/FrmOption.h"
+#include "app/ProgramObjects.h"
 #include "conversion/CustomProc.h"
 
 TEST(AppSettings, FirstStartShowsTheDefaults) {
@@ -130,7 +131,7 @@ TEST(AppSettings, IfTheOutputExistsIsKeptBesideTheWindowsSettings) {
         EXPECT_EQ(box.currentIndex(), 0);
         EXPECT_EQ(test.Options().lblIfOutputExists->text(), "If the output exists:");
         EXPECT_EQ(box.accessibleName(), "If the output exists:");
-        EXPECT_EQ(test.program->CustomProc()->CurrentSettings().IfOutputExists, TIfOutputExists::AddNumber);
+        EXPECT_EQ(test.program->Objects()->customProc.CurrentSettings().IfOutputExists, TIfOutputExists::AddNumber);
 
         // Cancel brings the choice back; OK keeps it.
         test.Options().show();
@@ -140,7 +141,7 @@ TEST(AppSettings, IfTheOutputExistsIsKeptBesideTheWindowsSettings) {
         test.Options().show();
         UserPicks(box, 1);
         test.Options().btnApply->click();
-        EXPECT_EQ(test.program->CustomProc()->CurrentSettings().IfOutputExists, TIfOutputExists::Skip);
+        EXPECT_EQ(test.program->Objects()->customProc.CurrentSettings().IfOutputExists, TIfOutputExists::Skip);
         test.Main().btnWindowClose->click();
     }
     const std::string saved = folder.ReadConfig("UserSettings.ini");
