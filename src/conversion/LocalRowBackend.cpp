@@ -27,8 +27,10 @@ void TLocalRowBackend::Poll(IRowReports& reports) {
     for (Run& run : ended) {
         TRowEnding ending;
         ending.ExitCode = run.run ? run.run->ExitCode() : IEncoderRun::kNoExitCode;
-        // After the stop every row that ends was stopped, whatever its encoder's exit code.
-        ending.Stopped = stopping_;
+        // After the stop a row that ends was stopped, unless its encoder had ended by itself
+        // before the stop reached it (exit code 0; a stopped favc ends with 255, a killed one
+        // has none): that output is whole, and judged as any other.
+        ending.Stopped = stopping_ && ending.ExitCode != 0;
         run.run.reset();
         reports.RowEnded(run.row, ending);
     }

@@ -1,0 +1,61 @@
+#include "conversion/LocalRowBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conversion/SysFunc.h"
+#include "fakes/FakeEncoders.h"
+#include "fakes/ManualScheduler.h"
+#include "fakes/MemoryFileSystem.h"
+#include "storage/AppFunc.h"
+#include "storage/PathNaming.h"
+
+namespace {
+
+class LastEnding : public IRowReports {
+public:
+    void RowRunning(std::size_t) override {}
+    void RowPlaced(std::size_t, const TRowPlacement&) override {}
+    void RowOutput(std::size_t, const std::string&) override {}
+    void RowEnded(std::size_t, const TRowEnding& ending) override { last = ending; }
+    std::optional<TRowEnding> last;
+};
+
+// After the batch's stop, a row is stopped when its encoder was (favc ends a stopped output
+// with 255, a killed one has no exit code); an encoder that had ended by itself before the stop
+// reached it wrote its whole output, which is judged as any other (it was kept as a partial
+// output, named as one).
+TEST(LocalRowBackend, AfterTheStopARowIsStoppedOnlyWhenItsEncoderWas) {
+    const struct {
+        int exitCode;
+        bool stopped;
+    } cases[] = {{0, false}, {255, true}, {IEncoderRun::kNoExitCode, true}, {1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exitCode);
+        MemoryFileSystem fs;
+        fs.AddFolder("/prog");
+        TAppFunc appFunc("/prog/", fs);
+        FakeProcessTable table;
+        FakeEncoderRunner runner(table);
+        TSysFunc sys(table);
+        ManualScheduler scheduler;
+        TEncoderStopper stopper(sys, appFunc, scheduler, NativeNaming());
+        TLocalRowBackend backend(runner, stopper, "/prog/ravc", {});
+        std::vector<TRowResult> rows(1);
+        rows[0].Row.CommandLine = "/prog/favc -y -i \"/videos/clip.avi\" \"/out/clip.mp4\"";
+        LastEnding reports;
+        backend.Start({0}, rows, reports);
+        runner.exitCode = c.exitCode;
+        runner.EndLatest();
+        backend.Stop();
+        backend.Poll(reports);
+        ASSERT_TRUE(reports.last.has_value());
+        EXPECT_EQ(reports.last->Stopped, c.stopped);
+        EXPECT_EQ(reports.last->ExitCode, c.exitCode);
+    }
+}
+
+}  // namespace
