@@ -33,8 +33,9 @@
 
 namespace {
 
+// A line on standard error; the names in it have their control bytes escaped as the log does.
 void Complain(const std::string& text) {
-    std::fprintf(stderr, "%s: %s\n", kBatchProgramName, text.c_str());
+    std::fprintf(stderr, "%s: %s\n", kBatchProgramName, LogText(text).c_str());
 }
 
 std::string AbsoluteFolder(const std::string& folder) {

@@ -10,12 +10,15 @@
 
 #include "cli/BatchReport.h"
 #include "media/TimeCode.h"
+#include "storage/AppFunc.h"
 
 namespace {
 
+// A file's name as a line on the terminal shows it: its control bytes escaped as the log
+// escapes them, so that a name cannot move the cursor, set the terminal's title or forge a line.
 std::string NameOf(const std::string& path) {
     const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return LogText(slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
 std::string Fixed(double value, int decimals) {
@@ -91,7 +94,7 @@ std::string RowEndLine(const TRowResult& r, int rowCount) {
             return counter + " skipped " + NameOf(r.Row.Source) + ": its output " +
                    NameOf(r.Row.OutputFile) + " exists";
         default:
-            return counter + " FAILED " + NameOf(r.Row.Source) + ": " + r.Reason;
+            return counter + " FAILED " + NameOf(r.Row.Source) + ": " + LogText(r.Reason);
     }
 }
 

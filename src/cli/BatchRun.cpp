@@ -232,7 +232,7 @@ int RunSlurmBatch(TBatchRunParts& parts, const std::string& outputFolder,
         if (!runnable.empty()) std::fputs(backend.Script(runnable.size()).c_str(), stdout);
         std::fflush(stdout);
         for (const TRowResult& row : batch.Rows())
-            if (row.State == TRowState::Failed) Complain(row.Row.Source + ": " + row.Reason);
+            if (row.State == TRowState::Failed) Complain(LogText(row.Row.Source + ": " + row.Reason));
         return parts.refused.empty() && batch.Count(TRowState::Failed) == 0 ? kExitDone
                                                                            : kExitSomeFailed;
     }

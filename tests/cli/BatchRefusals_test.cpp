@@ -2,6 +2,8 @@
 // list line no file can be named by, a program folder whose log cannot be written.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "cli/CliTestSupport.h"
@@ -90,6 +92,29 @@ TEST_F(BatchRefusals, AProgramFolderWhoseLogCannotBeWrittenIsSaidOnceBeforeAnyth
     EXPECT_NE(run.err.find("kestrava-batch: the log " + (folder.Path() / "log.txt").string() + " cannot be written"),
               std::string::npos) << run.err;
     EXPECT_TRUE(fs::is_empty(out));
+}
+
+}  // namespace
+
+namespace {
+
+// Names are shown with their control bytes escaped as the log escapes them: an ESC ] 0 ; ... BEL
+// in a name set the terminal's title (OSC 52 can write the clipboard), a newline forged a line.
+TEST_F(BatchRefusals, NamesOnStandardErrorShowTheirControlBytesEscaped) {
+    const fs::path in = folder.Folder("in");
+    const fs::path titled = CopyClip(Clip("a.mp4"), in / "a\x1b]0;PWNED\x07z.mp4");
+    const fs::path forged = CopyClip(Clip("b.mp4"), in / "b\n9 rows: 9 converted.mp4");
+    const fs::path pipe = in / "p\x1b[2J.mp4";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const RunResult run = RunProgram(folder.Batch(), {"--out", folder.Folder("out").string(), titled.string(),
+                                                     forged.string(), pipe.string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\x07'), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("\n9 rows"), std::string::npos) << run.err;
+    for (const std::string& shown : {std::string("a\\x1B]0;PWNED\\x07z.mp4"), std::string("b\\n9 rows: 9 converted.mp4"),
+                                     std::string("p\\x1B[2J.mp4: is a named pipe, not a file")})
+        EXPECT_NE(run.err.find(shown), std::string::npos) << shown << "\n" << run.err;
 }
 
 }  // namespace
