@@ -173,12 +173,14 @@ void TJsonEvents::Refusals() {
 }
 
 void TJsonEvents::RowStarted(const TRowResult& r) {
-    PrintJson(out_, {{"event", "row-started"},
-                     {"row", r.Number},
-                     {"rows", batch_.Rows().size()},
-                     {"source", r.Row.Source},
-                     {"output", r.Row.OutputFile},
-                     {"command", r.Row.CommandLine}});
+    nlohmann::json event = {{"event", "row-started"},
+                            {"row", r.Number},
+                            {"rows", batch_.Rows().size()},
+                            {"source", r.Row.Source},
+                            {"output", r.Row.OutputFile},
+                            {"command", r.Row.CommandLine}};
+    AddExactBytes(event);
+    PrintJson(out_, event);
 }
 
 void TJsonEvents::RowProgress(const TRowResult& r) {

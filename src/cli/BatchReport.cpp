@@ -10,6 +10,7 @@
 
 #include "cli/BatchArguments.h"
 #include "storage/Errors.h"
+#include "text/ExactBytes.h"
 
 #ifndef KESTRAVA_FILE_VERSION
 #define KESTRAVA_FILE_VERSION "0"
@@ -74,6 +75,15 @@ nlohmann::json ContextJson(const TReportContext& context) {
             {"settings", context.Settings}};
 }
 
+void AddExactBytes(nlohmann::json& object) {
+    for (const char* field : {"source", "output", "command"}) {
+        const auto value = object.find(field);
+        if (value == object.end() || !value->is_string()) continue;
+        const std::string& text = value->get_ref<const std::string&>();
+        if (!IsUtf8(text)) object[std::string(field) + "_base64"] = Base64(text);
+    }
+}
+
 nlohmann::json RowJson(const TRowResult& r) {
     nlohmann::json row = {
         {"row", r.Number},
@@ -94,20 +104,25 @@ nlohmann::json RowJson(const TRowResult& r) {
         row["task_job"] = r.Placement->TaskJob;
         row["node"] = r.Placement->Node;
     }
+    AddExactBytes(row);
     return row;
 }
 
 nlohmann::json RefusedJson(const TRefusedSource& refused) {
-    return {{"source", refused.Path},  {"output", ""},      {"command", ""},
-            {"result", "refused"},     {"exit_code", nullptr}, {"seconds", 0},
-            {"check", "not checked"},  {"reason", refused.Reason}, {"note", ""}};
+    nlohmann::json row = {{"source", refused.Path},  {"output", ""},      {"command", ""},
+                          {"result", "refused"},     {"exit_code", nullptr}, {"seconds", 0},
+                          {"check", "not checked"},  {"reason", refused.Reason}, {"note", ""}};
+    AddExactBytes(row);
+    return row;
 }
 
 nlohmann::json NotProbedJson(const std::string& source) {
-    return {{"source", source},        {"output", ""},      {"command", ""},
-            {"result", "skipped"},     {"exit_code", nullptr}, {"seconds", 0},
-            {"check", "not checked"},  {"reason", "not probed: the batch was interrupted first"},
-            {"note", ""}};
+    nlohmann::json row = {{"source", source},        {"output", ""},      {"command", ""},
+                          {"result", "skipped"},     {"exit_code", nullptr}, {"seconds", 0},
+                          {"check", "not checked"},  {"reason", "not probed: the batch was interrupted first"},
+                          {"note", ""}};
+    AddExactBytes(row);
+    return row;
 }
 
 nlohmann::json TotalsJson(const TRowScheduler* batch, const std::vector<TRefusedSource>& refused,

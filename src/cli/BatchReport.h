@@ -27,6 +27,11 @@ nlohmann::json ContextJson(const TReportContext& context);
 
 // The JSON of one row as the report and the "row-ended" event give it.
 nlohmann::json RowJson(const TRowResult& result);
+
+// JSON holds text only, so a name that is not UTF-8 shows U+FFFD for the bytes it cannot hold;
+// beside each such "source", "output" and "command" of `object` goes its exact bytes in base64
+// ("source_base64", ...), so that every name can be recovered. Names that are UTF-8 get none.
+void AddExactBytes(nlohmann::json& object);
 // The JSON of a refused source.
 nlohmann::json RefusedJson(const TRefusedSource& refused);
 // The JSON of a source the batch did not come to probe: it was interrupted first.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "text/AsciiCase.h"
+#include "text/ExactBytes.h"
 #include "text/EncoderStatusLine.h"
 #include "text/FileExtension.h"
 #include "text/NumberText.h"
@@ -69,3 +70,23 @@ TEST(TextStatusLine, AudioOnlyIsAnAcodecOutputThatIsNo3gp) {
 }
 
 }  // namespace
+
+TEST(TextHelpers, Utf8IsToldFromOtherBytesAndBase64KeepsEveryByte) {
+    const struct {
+        std::string text;
+        bool utf8;
+    } texts[] = {
+        {"", true},           {"clip.mp4", true},        {"caf\xC3\xA9", true},  {"\xF0\x9F\x8E\xAC", true},
+        {"bad\xFF.mp4", false}, {"\xC0\xAF", false},       // an overlong "/"
+        {"\xED\xA0\x80", false},                            // a surrogate
+        {"\xF4\x90\x80\x80", false},                        // past U+10FFFF
+        {"caf\xC3", false},                                 // cut short
+    };
+    for (const auto& t : texts) EXPECT_EQ(IsUtf8(t.text), t.utf8) << t.text;
+    EXPECT_EQ(Base64(""), "");
+    EXPECT_EQ(Base64("f"), "Zg==");
+    EXPECT_EQ(Base64("fo"), "Zm8=");
+    EXPECT_EQ(Base64("foo"), "Zm9v");
+    EXPECT_EQ(Base64("foob"), "Zm9vYg==");
+    EXPECT_EQ(Base64(std::string("\xFF\xFE\x00", 3)), "//4A");
+}

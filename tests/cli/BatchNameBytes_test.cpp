@@ -1,0 +1,68 @@
+// Names that are not UTF-8 in the report and the JSON events: the text shows U+FFFD, and the
+// exact bytes travel beside it, so that bad\xff.mp4 and bad\xfe.mp4 can be told apart.
+#include <gtest/gtest.h>
+
+#include "cli/CliTestSupport.h"
+
+using namespace cli_test;
+
+namespace {
+
+std::string FromBase64(const std::string& text) {
+    const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string bytes;
+    unsigned int group = 0;
+    int bits = 0;
+    for (char c : text) {
+        if (c == '=') break;
+        group = group << 6 | static_cast<unsigned int>(digits.find(c));
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            bytes += static_cast<char>(group >> bits & 0xFF);
+        }
+    }
+    return bytes;
+}
+
+TEST(BatchNameBytes, ANameThatIsNotUtf8IsGivenWholeInBase64BesideItsText) {
+    ProgramFolder folder;
+    const fs::path in = folder.Folder("in");
+    const fs::path out = folder.Folder("out");
+    const fs::path ff = CopyClip(Clip("a.mp4"), in / "bad\xff.mp4");
+    const fs::path fe = CopyClip(Clip("a.mp4"), in / "bad\xfe.mp4");
+    const fs::path accented = CopyClip(Clip("a.mp4"), in / "caf\xc3\xa9.mp4");
+    const fs::path report = folder.Path() / "report.json";
+    const RunResult run = RunProgram(folder.Batch(), {"--json", "--quiet", "--jobs", "1", "--out", out.string(),
+                                                     "--report", report.string(), accented.string(),
+                                                     fe.string(), ff.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const nlohmann::json rows = ReadJson(report)["rows"];
+    ASSERT_EQ(rows.size(), 3u);
+    const struct {
+        fs::path source, output;
+    } expected[] = {{accented, out / "caf\xc3\xa9.mp4"}, {fe, out / "bad\xfe.mp4"}, {ff, out / "bad\xff.mp4"}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::string source = rows[i]["source"];
+        if (i == 0) {
+            EXPECT_EQ(source, accented.string());
+            EXPECT_EQ(rows[i]["output"], expected[i].output.string());
+            EXPECT_FALSE(rows[i].contains("source_base64"));
+            EXPECT_FALSE(rows[i].contains("output_base64"));
+            continue;
+        }
+        EXPECT_NE(source.find("bad\xEF\xBF\xBD.mp4"), std::string::npos) << source;  // U+FFFD
+        EXPECT_EQ(FromBase64(rows[i].value("source_base64", "")), expected[i].source.string());
+        EXPECT_EQ(FromBase64(rows[i].value("output_base64", "")), expected[i].output.string());
+        EXPECT_TRUE(rows[i].contains("command_base64"));
+        EXPECT_TRUE(fs::exists(expected[i].output));
+    }
+    // The events carry the same fields.
+    int started = 0;
+    for (const nlohmann::json& event : JsonLines(run.out))
+        if (event["event"] == "row-started" && event.contains("source_base64")) ++started;
+    EXPECT_EQ(started, 2);
+}
+
+}  // namespace
