@@ -8,12 +8,23 @@
 // wall times and their ratios are printed. Run by hand, never by ctest:
 //
 //   build/bench/encoder_bench [rounds] [source: h264 | mpeg4] [reference favc]
+//   build/bench/encoder_bench [rounds] hd
+//
+// The M4A and MP3 jobs (at a gain of 200 %) also run favc at 100 %, which runs no limiter: the
+// difference of the processor times is the limiter's share.
 //
 // A reference favc (say, one built from an earlier commit in a scratch folder) joins every job
 // on one processor, for the ratio of favc on one processor to it, and the MP4 and M4A jobs on
 // every processor too, for the ratio of favc to it there.
 //
-// The clip is made once with the ffmpeg CLI into build/bench/encoder-data.
+// "hd" runs the newer output types instead: a 20-second 1080p 30 fps H.264 clip with motion and
+// noise, converted at Normal quality to H.264, HEVC and AV1 by favc and by the ffmpeg program
+// running favc's own line as it stands (the same encoders, the same settings), and to H.264 by
+// HandBrakeCLI with the same x264 preset and RF. Beside the wall times: each output's size and its
+// PSNR against the source (computed once, by the ffmpeg program), and each run's peak resident
+// memory.
+//
+// The clips are made once with the ffmpeg CLI into build/bench/encoder-data.
 
 #include <algorithm>
 #include <chrono>
@@ -31,6 +42,7 @@
 #include <unistd.h>
 
 #include "conversion/CommandLineQuoting.h"
+#include "profiles/ModernOutputTables.h"
 
 extern char** environ;
 
@@ -44,6 +56,7 @@ bool Exists(const std::string& path) {
 struct Timing {
     double wall = -1;  // seconds, -1: the run failed
     double cpu = 0;    // user + system seconds of the child
+    double peakMb = 0; // the child's peak resident size, MiB
 };
 
 // The calling thread's processors for a while: the children it starts inherit them.
@@ -106,6 +119,7 @@ Timing Run(const std::vector<std::string>& args) {
     Timing t;
     t.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     t.cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+    t.peakMb = usage.ru_maxrss / 1024.0;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         t.wall = -1;
     return t;
@@ -133,11 +147,127 @@ struct Job {
     std::vector<std::pair<size_t, size_t>> ratios;
 };
 
+// What the ffmpeg program prints for a command, standard error included.
+std::string Says(const std::string& command) {
+    std::string text;
+    FILE* pipe = ::popen((command + " 2>&1 </dev/null").c_str(), "r");
+    if (!pipe)
+        return text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        text.append(buffer, n);
+    ::pclose(pipe);
+    return text;
+}
+
+std::string Quoted(const std::string& path) {
+    return "'" + path + "'";
+}
+
+// The average PSNR of a video against the source (all planes), by the ffmpeg program.
+double Psnr(const std::string& path, const std::string& source) {
+    const std::string said = Says("ffmpeg -nostdin -hide_banner -i " + Quoted(path) + " -i " + Quoted(source) +
+                                  " -lavfi '[0:v][1:v]psnr' -f null -");
+    const size_t at = said.rfind("average:");
+    return at == std::string::npos ? -1 : std::atof(said.c_str() + at + 8);
+}
+
+double SizeMb(const std::string& path) {
+    struct stat s {};
+    return ::stat(path.c_str(), &s) == 0 ? s.st_size / 1048576.0 : -1;
+}
+
+// The newer output types at 1080p (see the head of this file).
+int RunHd(int rounds, const std::string& data) {
+    const std::string source = data + "/hd20.mp4";
+    if (!Exists(source)) {
+        std::printf("making the 20 s 1920x1080 30 fps clip %s ...\n", source.c_str());
+        const std::string command =
+            "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+            "\"testsrc2=size=1920x1080:rate=30:duration=20,noise=alls=6:allf=t\" -f lavfi -i "
+            "\"sine=frequency=440:sample_rate=48000:duration=20\" -ac 2 -c:v libx264 -preset medium -crf 18 "
+            "-pix_fmt yuv420p -c:a aac -b:a 192k -f mp4 '" + source + ".part'";
+        // Made under another name and renamed: an interrupted run leaves no half clip to reuse.
+        if (std::system(command.c_str()) != 0 || std::rename((source + ".part").c_str(), source.c_str()) != 0) {
+            std::fprintf(stderr, "ffmpeg could not make the clip\n");
+            return 1;
+        }
+    }
+    const bool handbrake = std::system("command -v HandBrakeCLI >/dev/null 2>&1") == 0;
+    if (!handbrake)
+        std::printf("HandBrakeCLI is not installed (Debian: handbrake-cli): its column is left out\n");
+    constexpr int kNormal = 2;
+    struct HdJob {
+        const char* name;
+        int type;
+        const char* extension;
+    };
+    const HdJob hdJobs[] = {{"h264", 0, ".mp4"}, {"hevc", 1, ".mp4"}, {"av1", 2, ".webm"}};
+    double load[1] = {0};
+    ::getloadavg(load, 1);
+    std::printf("%d rounds per job, source %s, %ld cores, load average %.2f\n", rounds, source.c_str(),
+                sysconf(_SC_NPROCESSORS_ONLN), load[0]);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each row as it is measured
+    std::printf("%-6s %-10s %9s %9s %9s %9s %9s\n", "type", "program", "wall s", "ratio", "size MiB", "PSNR dB",
+                "peak MiB");
+    for (const HdJob& job : hdJobs) {
+        const std::string arguments = ModernEncoderArguments(job.type, kNormal, ModernPresetOptions(job.type, kNormal));
+        const auto line = [&](const std::string& program, const std::string& out) {
+            return Split(program + " -y -i " + QuoteArgument(source) + arguments + " " + QuoteArgument(out));
+        };
+        std::vector<Contestant> c;
+        const std::string favcOut = data + "/hd-favc-" + job.name + job.extension;
+        const std::string ffmpegOut = data + "/hd-ffmpeg-" + job.name + job.extension;
+        c.push_back({"favc", line(KESTRAVA_FAVC, favcOut), false});
+        std::vector<std::string> ffmpegArgs = line("ffmpeg", ffmpegOut);
+        ffmpegArgs.insert(ffmpegArgs.begin() + 1, "-nostdin");
+        c.push_back({"ffmpeg", ffmpegArgs, false});
+        std::vector<std::string> outs = {favcOut, ffmpegOut};
+        if (handbrake && job.type == 0) {
+            const ModernQuality q = ModernQualityOf(job.type, kNormal);
+            const std::string out = data + "/hd-handbrake-h264.mp4";
+            c.push_back({"HandBrake",
+                         {"HandBrakeCLI", "-i", source, "-o", out, "-f", "av_mp4", "-O", "-e", "x264",
+                          "--encoder-preset", q.preset, "-q", q.crf, "--vfr", "--crop", "0:0:0:0", "-E", "av_aac",
+                          "-B", q.audioKbps, "-R", "48", "--mixdown", "stereo"},
+                         false});
+            outs.push_back(out);
+        }
+        const size_t n = c.size();
+        std::vector<std::vector<double>> wall(n), peak(n);
+        for (int r = 0; r < rounds; ++r)
+            for (size_t k = 0; k < n; ++k) {
+                const size_t i = (k + size_t(r)) % n;  // the order alternates every round
+                const Timing t = Run(c[i].args);
+                if (t.wall < 0) {
+                    std::fprintf(stderr, "%s: a run of %s failed\n", job.name, c[i].name.c_str());
+                    return 1;
+                }
+                wall[i].push_back(t.wall);
+                peak[i].push_back(t.peakMb);
+            }
+        for (size_t i = 0; i < n; ++i)
+            std::printf("%-6s %-10s %9.2f %9.3f %9.2f %9.2f %9.0f\n", job.name, c[i].name.c_str(), Median(wall[i]),
+                        Median(wall[0]) / Median(wall[i]), SizeMb(outs[i]), Psnr(outs[i], source),
+                        *std::max_element(peak[i].begin(), peak[i].end()));
+    }
+    std::printf("ratio: favc's median wall time over the program's; size and PSNR of the last run's output\n");
+    ::getloadavg(load, 1);
+    std::printf("load average at the end %.2f\n", load[0]);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const std::string sourceKind = argc > 2 ? argv[2] : "h264";
+    if (sourceKind == "hd") {
+        const std::string data = std::string(KESTRAVA_BENCH_DIR) + "/encoder-data";
+        ::mkdir(KESTRAVA_BENCH_DIR, 0755);
+        ::mkdir(data.c_str(), 0755);
+        return RunHd(rounds, data);
+    }
     const std::string reference = argc > 3 ? argv[3] : "";
     const std::string data = std::string(KESTRAVA_BENCH_DIR) + "/encoder-data";
     ::mkdir(KESTRAVA_BENCH_DIR, 0755);
@@ -216,6 +346,14 @@ int main(int argc, char** argv) {
         {"MP3 Normal Quality", contestants(mp3Options, ".mp3", ffmpegMp3, false), {{0, 1}}},
         {"4096x4096 1 fps", contestants(mp4Options, "-still.mp4", ffmpegStill, false), {{0, 1}}},
     };
+    // The audio jobs' gain of 200 % runs the limiter; the same job at 100 % runs none: the
+    // difference of their processor times is what the limiter (and the gain) cost.
+    const auto atUnity = [](std::string options) {
+        options.replace(options.find("-vol 200"), 8, "-vol 100");
+        return options;
+    };
+    jobs[1].contestants.push_back({"favc at 100 %", favcJob(favc, atUnity(m4aOptions), "out-favc100.m4a"), false});
+    jobs[2].contestants.push_back({"favc at 100 %", favcJob(favc, atUnity(mp3Options), "out-favc100.mp3"), false});
     if (ref) {
         jobs[0].ratios.push_back({1, 3});
         jobs[1].ratios.push_back({1, 3});
@@ -254,6 +392,9 @@ int main(int argc, char** argv) {
         for (const auto& [a, b] : job.ratios)
             std::printf("  wall ratio %s / %s: %.3f\n", job.contestants[a].name.c_str(),
                         job.contestants[b].name.c_str(), Median(wall[a]) / Median(wall[b]));
+        if (job.contestants.back().name == "favc at 100 %")
+            std::printf("  the limiter's share of favc's cpu: %.1f %%\n",
+                        100 * (Median(cpu[0]) - Median(cpu[n - 1])) / Median(cpu[0]));
     }
     ::getloadavg(load, 1);
     std::printf("load average at the end %.2f\n", load[0]);

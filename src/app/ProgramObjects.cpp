@@ -27,7 +27,7 @@ TProgramObjects::TProgramObjects(const TProgramEnvironment& env, TProgramWindows
       customProc(SelectorsOf(windows.main, windows.options), profileFiles, commonLib,
                  windows.main.dxTreeSourceFileInfo(), windows.main.OutputFolderText()),
       optionLogic(customProc, *env.Boxes),
-      convertingProgress(customProc, windows.converting.View()),
+      convertingProgress(windows.converting.View()),
       encoders(std::shared_ptr<IPoster>(std::shared_ptr<void>(), &loop), loop, env.AppPath, env.Naming, appFunc,
                env.Runner),
       batchWindows(windows.main, windows.converting),

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -52,6 +53,14 @@ inline int64_t FrameDuration(const AVFrame* frame) {
     return frame->duration;
 #else
     return frame->pkt_duration;
+#endif
+}
+
+inline void SetFrameDuration(AVFrame* frame, int64_t duration) {
+#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(57, 30, 100)
+    frame->duration = duration;
+#else
+    frame->pkt_duration = duration;
 #endif
 }
 
@@ -136,6 +145,33 @@ inline const int32_t* StreamDisplayMatrix(const AVStream* stream) {
     size_t size = 0;
     const uint8_t* data = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
     return data && size >= 9 * sizeof(int32_t) ? reinterpret_cast<const int32_t*>(data) : nullptr;
+#endif
+}
+
+// Copies one kind of stream side data (an HDR picture's mastering display, its light levels) from
+// one stream to another; nothing when the source has none. False when it could not be allocated.
+inline bool CopyStreamSideData(const AVStream* from, AVStream* to, AVPacketSideDataType type) {
+#if LIBAVCODEC_VERSION_INT >= AV_VERSION_INT(60, 30, 100)
+    const AVPacketSideData* sd =
+        av_packet_side_data_get(from->codecpar->coded_side_data, from->codecpar->nb_coded_side_data, type);
+    if (!sd)
+        return true;
+    AVPacketSideData* copy =
+        av_packet_side_data_new(&to->codecpar->coded_side_data, &to->codecpar->nb_coded_side_data, type, sd->size, 0);
+    if (!copy)
+        return false;
+    memcpy(copy->data, sd->data, sd->size);
+    return true;
+#else
+    size_t size = 0;
+    const uint8_t* data = av_stream_get_side_data(from, type, &size);
+    if (!data)
+        return true;
+    uint8_t* copy = av_stream_new_side_data(to, type, size);
+    if (!copy)
+        return false;
+    memcpy(copy, data, size);
+    return true;
 #endif
 }
 

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/BatchChoices.h"
+#include "profiles/OptionTables.h"
 #include "profiles/ProfileFiles.h"
 #include "text/SplitText.h"
 
@@ -49,15 +50,15 @@ TParsedArguments ParseBatchArguments(int argc, const char* const* argv,
     app.add_option("sources", a.Sources, "Media files and folders to convert (a folder: its files of the types the window opens)");
     app.add_flag("-r,--recursive", a.Recursive, "Search the folders' sub-folders too");
     app.add_option("--list", a.ListFile, "A file naming one source a line; - reads standard input")->type_name("FILE");
-    app.add_option("-t,--type", a.Type, "Output type: " + JoinText(OutputTypeNames(), " | ") + " (default mp4)")
+    app.add_option("-t,--type", a.Type, "Output type: " + JoinText(OutputTypeIds(), " | ") + " (default mp4)")
         ->type_name("TYPE");
     app.add_option("-q,--quality", a.Quality,
-                   "Quality preset: " + JoinText(QualityNames(), " | ") + " (any letter case; default normal)")
+                   "Quality preset: " + JoinText(QualityIds(), " | ") + " (any letter case; default normal)")
         ->type_name("LEVEL");
     app.add_option("-p,--profile", a.Profile, ProfileHelp(programFolder))->type_name("NAME");
     for (const TDialogOption& option : DialogOptions()) {
         std::string help = "One of: " + JoinText(OfferedValues(option), " | ") + " (default: the preset's)";
-        if (option.HeldByProfile) help += "; not with --profile";
+        if (IsProfileField(option.Kind)) help += "; not with --profile";
         app.add_option(option.Name, a.*option.Value, help)->type_name("VALUE");
     }
     app.add_option("--start", a.Start, "Where every source's segment starts, hh:mm:ss")->type_name("TIME");

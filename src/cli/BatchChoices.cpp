@@ -27,82 +27,66 @@ int FindValue(const std::vector<std::string>& values, const std::string& wanted)
     return found;
 }
 
-int Choose(const std::string& option, const std::vector<std::string>& values,
-           const std::string& wanted) {
+// The offered value `wanted` names, as offered.
+std::string Choose(const std::string& option, const std::vector<std::string>& values,
+                   const std::string& wanted) {
     const int index = FindValue(values, wanted);
     if (index < 0)
         throw BatchUsageError(option + ": '" + wanted + "' is not offered; the values are: " +
                               JoinText(values, ", "));
-    return index;
+    return values[static_cast<size_t>(index)];
 }
 
-std::vector<std::string> Items(const ISelector& selector, int from = 0) {
-    std::vector<std::string> items;
-    for (int i = from; i < selector.Count(); ++i) items.push_back(selector.Item(i));
-    return items;
+// The custom profile `wanted` names among those stored: its exact name first, as the quality
+// list shows it.
+std::string ChooseProfile(const std::string& wanted, const TProfileFiles& profiles) {
+    const std::vector<std::string> names = profiles.ReadProfileNames(kProfileFile);
+    if (names.empty())
+        throw BatchUsageError("--profile: '" + wanted +
+                              "' is not offered; there are no custom profiles in " +
+                              profiles.ConfigFile(kProfileFile));
+    for (const std::string& name : names)
+        if (name == wanted) return name;
+    return Choose("--profile", names, wanted);
 }
 
 }  // namespace
 
-std::vector<std::string> OutputTypeNames() {
-    std::vector<std::string> names;
-    for (const std::string& ext : cstOutputExtensions()) names.push_back(ext.substr(1));
-    return names;
-}
-
-std::vector<std::string> QualityNames() {
-    std::vector<std::string> names;
-    for (const std::string& name : SelectorItems(cstQualityNames()))
-        names.push_back(LowerAscii(FirstWord(name)));
-    return names;
-}
-
 const std::vector<TDialogOption>& DialogOptions() {
     static const std::vector<TDialogOption> options = {
-        {"--video-size", &TBatchArguments::VideoSize, [](TSelectors& s) -> ISelector& { return s.cbbVideoSize; }, cstVideoSizes, true},
-        {"--frame-rate", &TBatchArguments::FrameRate, [](TSelectors& s) -> ISelector& { return s.cbbFramerate; }, cstFrameRates, true},
-        {"--video-bitrate", &TBatchArguments::VideoBitrate, [](TSelectors& s) -> ISelector& { return s.cbbVideoBitrate; }, cstVideoBitrates, true},
-        {"--audio-bitrate", &TBatchArguments::AudioBitrate, [](TSelectors& s) -> ISelector& { return s.cbbAudioBitrate; }, cstAudioBitrates, true},
-        {"--channels", &TBatchArguments::Channels, [](TSelectors& s) -> ISelector& { return s.cbbAudioChannels; }, cstAudioChannels, true},
-        {"--sample-rate", &TBatchArguments::SampleRate, [](TSelectors& s) -> ISelector& { return s.cbbAudioSample; }, cstSampleRates, true},
-        {"--aspect", &TBatchArguments::Aspect, [](TSelectors& s) -> ISelector& { return s.cbbAspectratio; }, cstAspectRatios, false},
-        {"--volume", &TBatchArguments::Volume, [](TSelectors& s) -> ISelector& { return s.cbbAudioVolumeGain; }, cstVolumeLevels, false},
+        {"--video-size", &TBatchArguments::VideoSize, TOptionKind::VideoSize},
+        {"--frame-rate", &TBatchArguments::FrameRate, TOptionKind::FrameRate},
+        {"--video-bitrate", &TBatchArguments::VideoBitrate, TOptionKind::VideoBitrate},
+        {"--audio-bitrate", &TBatchArguments::AudioBitrate, TOptionKind::AudioBitrate},
+        {"--channels", &TBatchArguments::Channels, TOptionKind::Channels},
+        {"--sample-rate", &TBatchArguments::SampleRate, TOptionKind::SampleRate},
+        {"--aspect", &TBatchArguments::Aspect, TOptionKind::Aspect},
+        {"--volume", &TBatchArguments::Volume, TOptionKind::Volume},
     };
     return options;
 }
 
 std::vector<std::string> OfferedValues(const TDialogOption& option) {
-    return SelectorItems(option.Table());
+    return SelectorItems(OptionTable(option.Kind));
 }
 
-int ApplyChoices(TCustomProc& proc, const TBatchArguments& arguments) {
-    TSelectors& s = proc.Selectors();
-    const int type = Choose("--type", OutputTypeNames(), arguments.Type);
-    s.cbbOutputFiletype.SetItemIndex(type);
+TConversionSettings ChooseSettings(const TBatchArguments& arguments, const TProfileFiles& profiles) {
+    TConversionSettings settings;
+    settings.OutputType = Choose("--type", OutputTypeIds(), arguments.Type);
+    settings.Options = StartUpOptions(settings.OutputType);
     if (!arguments.Profile.empty()) {
-        // The custom profiles follow the presets in the quality list, as in the main window.
-        const std::vector<std::string> names = Items(s.cbbProfile, kQualityLevelCount);
-        if (names.empty())
-            throw BatchUsageError("--profile: '" + arguments.Profile +
-                                  "' is not offered; there are no custom profiles in " +
-                                  proc.Profiles().ConfigFile(kProfileFile));
-        int index = -1;
-        for (size_t i = 0; i < names.size() && index < 0; ++i)
-            if (names[i] == arguments.Profile) index = static_cast<int>(i);
-        if (index < 0) index = Choose("--profile", names, arguments.Profile);
-        s.cbbProfile.SetItemIndex(kQualityLevelCount + index);
+        settings.CustomProfile = ChooseProfile(arguments.Profile, profiles);
         for (const TDialogOption& option : DialogOptions())
-            if (option.HeldByProfile && !(arguments.*option.Value).empty())
+            if (IsProfileField(option.Kind) && !(arguments.*option.Value).empty())
                 throw BatchUsageError(option.Name + " cannot be given with --profile: the profile sets it");
+        ApplyProfileValue(settings.Options, profiles.ReadProfile(kProfileFile, settings.CustomProfile));
     } else {
-        s.cbbProfile.SetItemIndex(Choose("--quality", QualityNames(), arguments.Quality));
+        settings.Quality = Choose("--quality", QualityIds(), arguments.Quality);
+        ApplyQualityPreset(settings);
     }
-    proc.ApplyQualityProfile();
     for (const TDialogOption& option : DialogOptions()) {
         const std::string& wanted = arguments.*option.Value;
-        if (wanted.empty()) continue;
-        ISelector& selector = option.Selector(s);
-        selector.SetItemIndex(Choose(option.Name, Items(selector), wanted));
+        if (!wanted.empty()) settings.Options[option.Kind] = Choose(option.Name, OfferedValues(option), wanted);
     }
-    return type;
+    return settings;
 }

@@ -4,31 +4,26 @@
 #include <vector>
 
 #include "cli/BatchArguments.h"
-#include "conversion/CustomProc.h"
+#include "profiles/ConversionSettings.h"
+#include "profiles/ProfileFiles.h"
 
 // The window's choices by the names the batch command gives them.
 
-// The output types by their extensions: mp4, mov, aac, m4a, mp3.
-std::vector<std::string> OutputTypeNames();
-// The quality presets by the first word of their names, in lower case: low ... superb.
-std::vector<std::string> QualityNames();
-
-// One option of the options dialog: the command's option, the selector it sets, and the
-// values that selector offers (as the dialog shows them).
+// One option of the options dialog: the command's option, the argument it fills, and the list
+// of the dialog it chooses from.
 struct TDialogOption {
     std::string Name;                 // "--video-size"
     std::string TBatchArguments::*Value;
-    ISelector& (*Selector)(TSelectors&);
-    std::vector<std::string> (*Table)();
-    bool HeldByProfile;               // one of the six values a custom profile stores
+    TOptionKind Kind;
 };
 const std::vector<TDialogOption>& DialogOptions();
-// The values a selector table offers.
+// The values the option's list offers, as the dialog shows them.
 std::vector<std::string> OfferedValues(const TDialogOption& option);
 
-// Sets the selectors of `proc` (filled as at start-up) as the window's user would: the output
-// type, then the quality preset or the custom profile, then each option given. A value that is
-// not offered throws BatchUsageError naming those that are. Letter case (A-Z) and blanks around
-// a value do not count; a value may also be given by its first word ("2" for "2 channels,
-// Stereo"). The output type's index.
-int ApplyChoices(TCustomProc& proc, const TBatchArguments& arguments);
+// The settings the arguments ask for, as the user of a window just started would set them: the
+// output type, then the quality preset or the custom profile stored in `profiles`, then each
+// option given. A value that is not offered throws BatchUsageError naming those that are. Letter
+// case (A-Z) and blanks around a value do not count; a value may also be given by its first
+// word ("2" for "2 channels, Stereo"). A stored profile with a piece that is no integer throws
+// ConvertError. The output folder and the segment are left to the caller.
+TConversionSettings ChooseSettings(const TBatchArguments& arguments, const TProfileFiles& profiles);

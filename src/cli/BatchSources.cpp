@@ -14,7 +14,6 @@
 #include "cli/BatchUsageError.h"
 #include "media/AddSourceFiles.h"
 #include "media/TimeCode.h"
-#include "storage/MessageBoxes.h"
 
 namespace fs = std::filesystem;
 
@@ -102,16 +101,6 @@ private:
     bool recursive_;
 };
 
-// A message box of the add: its text kept, no box shown.
-class KeptMessage : public IMessageBoxes {
-public:
-    int Show(const std::string& text, const std::string&, Icon, Buttons) override {
-        Text = text;
-        return kOk;
-    }
-    std::string Text;
-};
-
 void ReadList(std::istream& in, std::vector<std::string>& paths) {
     std::string line;
     while (std::getline(in, line)) {
@@ -138,31 +127,32 @@ TSourceScan ScanSources(const TBatchArguments& arguments, std::istream& standard
     return scan;
 }
 
-void ListSources(TSourceScan& scan, ISourceList& list, IMediaProbe& probe, IFileSystem& fs,
-                 const std::string& start, const std::string& end) {
+std::vector<TConversionSource> ListSources(TSourceScan& scan, IMediaProbe& probe, IFileSystem& fs,
+                                           const std::string& start,
+                                           const std::function<bool()>& stop) {
     std::int64_t startSeconds = 0;
     if (!start.empty()) ReadTimeCode(start, startSeconds);
+    std::vector<TConversionSource> sources;
     for (const std::string& file : scan.Files) {
-        const int before = list.RowCount();
-        KeptMessage message;
-        AddSourceFiles(list, {file}, probe, fs, message, {});
-        if (list.RowCount() == before) {
-            scan.Refused.push_back(TRefusedSource{
-                file, message.Text.empty() ? "was not taken" : "cannot be read as media (no duration)"});
+        if (!scan.NotProbed.empty() || (stop && stop())) {
+            scan.NotProbed.push_back(file);
             continue;
         }
-        const int row = list.RowCount() - 1;
+        const std::optional<TProbedSource> probed = ProbeSource(file, probe, fs);
+        if (!probed) {
+            scan.Refused.push_back(TRefusedSource{file, "cannot be read as media (no duration)"});
+            continue;
+        }
         std::int64_t duration = 0;
-        ReadTimeCode(list.Cell(row, colDuration), duration);
-        if (startSeconds >= duration) {
+        ReadTimeCode(probed->Duration, duration);
+        // A clip shorter than a second shows "00:00:00" and is converted whole, as the window
+        // converts it; only a start given at or past its end leaves nothing to convert.
+        if (startSeconds > 0 && startSeconds >= duration) {
             scan.Refused.push_back(TRefusedSource{
-                file, "ends at " + list.Cell(row, colDuration) + ", before --start " + start});
-            list.DeleteRow(row);
+                file, "ends at " + probed->Duration + ", before --start " + start});
             continue;
         }
-        if (!start.empty()) list.SetCell(row, colStartTime, start);
-        if (!end.empty()) list.SetCell(row, colEndTime, end);
+        sources.push_back(TConversionSource{file, TSourceCells{probed->Duration, "00:00:00", probed->Duration}});
     }
-    scan.Files.clear();
-    for (int row = 0; row < list.RowCount(); ++row) scan.Files.push_back(list.Cell(row, colFileName));
+    return sources;
 }

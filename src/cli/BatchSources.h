@@ -1,12 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
 
 #include "cli/BatchArguments.h"
+#include "conversion/RowBuild.h"
 #include "media/MediaProbe.h"
-#include "media/SourceList.h"
 #include "storage/FileSystem.h"
 
 // A source the batch will not convert, and why, as one line of standard error says it.
@@ -21,14 +22,17 @@ struct TRefusedSource {
 struct TSourceScan {
     std::vector<std::string> Files;
     std::vector<TRefusedSource> Refused;
+    // Files that an interrupt kept ListSources from probing.
+    std::vector<std::string> NotProbed;
 };
 
 // `standardInput` is read for "--list -". Throws BatchUsageError when the list cannot be read.
 TSourceScan ScanSources(const TBatchArguments& arguments, std::istream& standardInput);
 
-// Lists the scanned files as the window's add does (AddSourceFiles: probed for their duration,
-// each a checked row from 00:00:00 to its end); a file whose duration cannot be read is
-// refused. Then `start` and `end` (hh:mm:ss, or empty for the row's own) become every row's
-// segment; a row whose source ends before `start` is refused and removed.
-void ListSources(TSourceScan& scan, ISourceList& list, IMediaProbe& probe, IFileSystem& fs,
-                 const std::string& start, const std::string& end);
+// The scanned files as the window's add lists them (ProbeSource: their duration and size
+// read), each a source whose row runs from 00:00:00 to its end; a file whose duration cannot be
+// read is refused, and so is one that ends before `start` (hh:mm:ss; empty for none). Once `stop`
+// (when given) says so, the files not probed yet go to NotProbed instead.
+std::vector<TConversionSource> ListSources(TSourceScan& scan, IMediaProbe& probe, IFileSystem& fs,
+                                           const std::string& start,
+                                           const std::function<bool()>& stop = {});

@@ -82,6 +82,7 @@ void TBatchConversion::StartRow() {
         const std::string file = proc.SourceList().Cell(currentRow_, colFileName);
         rowFile_ = file;
         lastMessage_.clear();
+        notes_.Clear();
         row_ = proc.BuildRow(file);
         LogRowCommand(proc.Lib().AppFunc(), row_);
         c_.progress.RowStarting();
@@ -100,6 +101,7 @@ void TBatchConversion::StartRunner() {
         ConvertThread = c_.runner.Start(row_.CommandLine, [this](const std::string& text) {
             const std::string line = LastLine(text);
             if (!line.empty()) lastMessage_ = line;
+            notes_.Take(text);
             // What a stopped encoder still says would undo the dialog's reset.
             if (!rowAbandoned_) c_.progress.ShowConvertOutput(text);
         });
@@ -139,6 +141,12 @@ void TBatchConversion::CheckRowResult() {
     const int code = ConvertThread ? ConvertThread->ExitCode() : IEncoderRun::kNoExitCode;
     const std::string why = RunFailure(row_, code, lastMessage_, proc.Lib().FileSystem());
     if (why.empty()) {
+        // A source that lost too much fails its row, whose output stays; the check adds nothing.
+        const std::string lost = JudgeLosses(proc.Lib().AppFunc(), row_, notes_);
+        if (!lost.empty()) {
+            failed_.push_back(TFailedRow{rowFile_, lost});
+            return;
+        }
         CheckOutput();
         return;
     }
@@ -191,7 +199,7 @@ void TBatchConversion::AfterLoop() {
         Guarded([&] {
             if (!failed_.empty() && !rowAbandoned_) ShowMessageBox(c_.boxes, FailureReport(failed_), 1);
             if (c_.chkShowOutputDirectory.Checked())
-                c_.afterJob.OpenFolder(proc.Lib().ConvertParam.OutputFolder);
+                c_.afterJob.OpenFolder(row_.Param.OutputFolder);
             if (c_.chkShutdown.Checked() && countdown_) {
                 countdown_->Start();
             } else if (c_.chkShutdown.Checked()) {
@@ -231,7 +239,7 @@ void TBatchConversion::Stop(bool skipAfterJob) {
     currentRow_ = proc.SourceList().RowCount() + 10;
     // One pass for the row's encoder and one for favc (StopEncoder makes both); the dialog's
     // bars go back to empty once they are done, after Stop only.
-    c_.stopper.StopEncoder(proc.Lib().ConvertParam.ExePath, [this, skipAfterJob] {
+    c_.stopper.StopEncoder(row_.Param.ExePath, [this, skipAfterJob] {
         if (skipAfterJob) c_.progress.ResetAfterStop();
     });
 }

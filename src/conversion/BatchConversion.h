@@ -11,6 +11,7 @@
 #include "conversion/BatchState.h"
 #include "conversion/ConvertingProgress.h"
 #include "conversion/CustomProc.h"
+#include "conversion/EncoderNotes.h"
 #include "conversion/EncoderRunner.h"
 #include "conversion/EncoderStopper.h"
 #include "conversion/Scheduler.h"
@@ -147,6 +148,7 @@ private:
     std::string rowFile_;
     TConversionRow row_;
     std::string lastMessage_;
+    TEncoderNotes notes_;  // what the row's encoder skipped or filled in
     std::vector<TFailedRow> failed_;
     IMediaExaminer* examiner_ = nullptr;
     IWorkThread* checkThread_ = nullptr;

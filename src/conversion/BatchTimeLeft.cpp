@@ -1,25 +1,19 @@
 #include "conversion/BatchTimeLeft.h"
 
-#include <algorithm>
-
-#include "media/TimeCode.h"
+#include "media/SourceSegment.h"
 #include "storage/Errors.h"
+#include "storage/NumberReading.h"
 
 namespace {
 
-// The row's segment in seconds: from its start to its end, the end cut to the duration.
+// The seconds of the row's segment the encoder will write: its length cut to what the source
+// holds after the start.
 double SegmentOf(ISourceList& list, int row) {
-    std::int64_t start = 0, end = 0, duration = 0;
     try {
-        if (!ReadTimeCode(list.Cell(row, colStartTime), start) ||
-            !ReadTimeCode(list.Cell(row, colEndTime), end))
-            return 0;
-        if (ReadTimeCode(list.Cell(row, colDuration), duration) && duration > 0)
-            end = std::min(end, duration);
+        return static_cast<double>(ReadRowSegment(RowCells(list, row)).HeldLength());
     } catch (const ConvertError&) {
         return 0;
     }
-    return static_cast<double>(std::max<std::int64_t>(0, end - start));
 }
 
 }  // namespace

@@ -4,19 +4,20 @@
 
 #include "conversion/ConvertParameter.h"
 #include "conversion/FileNaming.h"
-#include "profiles/Selector.h"
 #include "storage/AppFunc.h"
 #include "storage/FileSystem.h"
 #include "storage/PathNaming.h"
 
-// The job object: the program folder, the pieces of the current conversion, and the fragment
-// getters that turn selections into option fragments. The file loaded in the preview is kept by
-// the preview player (TPreviewPlayer::PreviewFile), its only store.
+// The job object: the program folder, the pieces of the window's latest conversion, and the
+// fragment getters that turn the options into option fragments. The file loaded in the preview
+// is kept by the preview player (TPreviewPlayer::PreviewFile), its only store.
 class TCommonLib {
 public:
     TCommonLib(std::string appPath, TPathNaming naming, IFileSystem& fs, const TAppFunc& appFunc);
 
     std::string AppPath;  // ends with the separator
+    // The pieces of the window's most recent build, as its job record. What follows a row (the
+    // batch, the progress dialog, the batch command) reads the row that build returned instead.
     TConvertParameterStruct ConvertParam;
 
     // Table getters, by output-type index.
@@ -24,16 +25,16 @@ public:
     std::string GetFormatParam(int outputType) const;
     std::string GetOutputExt(int outputType) const;
 
-    // Selector getters: the option word and the text of the selector's item at `index`, or the
-    // getter's default when that text is empty (also for index -1).
-    std::string GetVideoBitrateParam(const ISelector& selector, int index) const;
-    std::string GetVideoSizeParam(const ISelector& selector, int index) const;
-    std::string GetFrameRateParam(const ISelector& selector, int index) const;
-    std::string GetAspectParam(const ISelector& selector, int index) const;
-    std::string GetAudioBitrateParam(const ISelector& selector, int index) const;
-    std::string GetVolumeParam(const ISelector& selector, int index) const;
-    std::string GetChannelsParam(const ISelector& selector, int index) const;
-    std::string GetSampleRateParam(const ISelector& selector, int index) const;
+    // Option getters: the option word and the option's text (the item its list shows), or the
+    // getter's default when that text is empty (a list without a selection).
+    std::string GetVideoBitrateParam(const std::string& text) const;
+    std::string GetVideoSizeParam(const std::string& text) const;
+    std::string GetFrameRateParam(const std::string& text) const;
+    std::string GetAspectParam(const std::string& text) const;
+    std::string GetAudioBitrateParam(const std::string& text) const;
+    std::string GetVolumeParam(const std::string& text) const;
+    std::string GetChannelsParam(const std::string& text) const;
+    std::string GetSampleRateParam(const std::string& text) const;
 
     const TPathNaming& Naming() const { return naming_; }
     IFileSystem& FileSystem() const { return fs_; }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "conversion/ConvertParameter.h"
+
 // One row's conversion as its build made it. The batch runs it, the progress follows it, the
 // output check judges it and the batch command reports it: all read this one value.
 struct TConversionRow {
@@ -12,4 +14,7 @@ struct TConversionRow {
     std::string CommandLine;    // empty when no command line could be made
     bool AudioOnly = false;     // the output holds audio alone
     bool UsesScript = false;    // the encoder reads the source's name from the program folder's script
+    // The pieces the command line was joined from: the encoder (ExePath), what it reads
+    // (InputFile), the output folder.
+    TConvertParameterStruct Param;
 };

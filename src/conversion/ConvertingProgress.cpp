@@ -30,12 +30,11 @@ int OverallMaximum(int checkedCount) {
 
 }  // namespace
 
-TConvertingProgress::TConvertingProgress(TCustomProc& proc, TProgressView view)
-    : proc_(proc), view_(view) {}
+TConvertingProgress::TConvertingProgress(TProgressView view) : view_(view) {}
 
 void TConvertingProgress::FormShow() {
     SpinnerStep = 0;
-    view_.lblCurFileName.SetText(proc_.Lib().ConvertParam.InputFile);
+    view_.lblCurFileName.SetText(InputFile());
     view_.lblPersent.SetText("Current: 1, Total: " + std::to_string(CheckedCount()));
     view_.ProgressBar1.SetRange(0, 1);
     view_.ProgressBar1.SetPosition(0);
@@ -76,8 +75,7 @@ void TConvertingProgress::actRefreshProgressExecute() {
 
     const std::string status = view_.statState.Text();
     if (status.empty()) return;
-    const TConvertParameterStruct& job = proc_.Lib().ConvertParam;
-    const bool audioOnly = kestrava::status::StatusIsAudioOnly(job.CodecParam, job.OutputExt);
+    const bool audioOnly = batch_ && batch_->Row().AudioOnly;
     const std::optional<int> seconds = kestrava::status::StatusSeconds(status, audioOnly);
     if (!seconds) return;
     SetClamped(view_.ProgressBar1, 0, *seconds);
@@ -86,7 +84,7 @@ void TConvertingProgress::actRefreshProgressExecute() {
 
 void TConvertingProgress::ShowConvertOutput(const std::string& text) {
     view_.statState.SetText(text);
-    view_.lblCurFileName.SetText(proc_.Lib().ConvertParam.InputFile);
+    view_.lblCurFileName.SetText(InputFile());
     actRefreshProgressExecute();
 }
 

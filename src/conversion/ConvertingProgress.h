@@ -4,15 +4,15 @@
 #include <string>
 
 #include "conversion/BatchState.h"
-#include "conversion/CustomProc.h"
 #include "conversion/ProgressView.h"
 
 // The progress dialog's arithmetic: the counter line, the two bars read from the encoder's
-// status text, and the spinner. The counters and the row's segment are the followed batch's
-// (BatchState.h); until it follows one, no row is checked and the row has no segment.
+// status text, and the spinner. The counters and the row (its input, its kind of output, its
+// segment) are the followed batch's (BatchState.h); until it follows one, no row is checked and
+// the row has none.
 class TConvertingProgress {
 public:
-    TConvertingProgress(TCustomProc& proc, TProgressView view);
+    explicit TConvertingProgress(TProgressView view);
 
     // The batch whose counters and row the dialog shows; kept, not owned. The batch follows
     // itself when it is made.
@@ -45,8 +45,9 @@ public:
 private:
     int CheckedCount() const { return batch_ ? batch_->CheckedCount() : 0; }
     int ConvertedCount() const { return batch_ ? batch_->ConvertedCount() : 0; }
+    // What the row's encoder reads: the source, or the script for a RealMedia source.
+    std::string InputFile() const { return batch_ ? batch_->Row().Param.InputFile : std::string(); }
 
-    TCustomProc& proc_;
     TProgressView view_;
     const IBatchState* batch_ = nullptr;
     int refreshCount_ = 0;

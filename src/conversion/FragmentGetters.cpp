@@ -3,9 +3,7 @@
 
 namespace {
 
-std::string Fragment(const ISelector& selector, int index, const char* option,
-                     const char* fallback) {
-    const std::string text = selector.Item(index);
+std::string Fragment(const std::string& text, const char* option, const char* fallback) {
     return text.empty() ? std::string(fallback) : std::string(option) + text;
 }
 
@@ -34,36 +32,35 @@ std::string TCommonLib::GetOutputExt(int outputType) const {
     return text.empty() ? ".avi" : text;
 }
 
-std::string TCommonLib::GetVideoBitrateParam(const ISelector& s, int index) const {
-    return Fragment(s, index, " -b ", " -b 512");
+std::string TCommonLib::GetVideoBitrateParam(const std::string& text) const {
+    return Fragment(text, " -b ", " -b 512");
 }
 
-std::string TCommonLib::GetVideoSizeParam(const ISelector& s, int index) const {
-    return Fragment(s, index, " -s ", " -s 320x240");
+std::string TCommonLib::GetVideoSizeParam(const std::string& text) const {
+    return Fragment(text, " -s ", " -s 320x240");
 }
 
-std::string TCommonLib::GetFrameRateParam(const ISelector& s, int index) const {
-    return Fragment(s, index, " -r ", " -r 25");
+std::string TCommonLib::GetFrameRateParam(const std::string& text) const {
+    return Fragment(text, " -r ", " -r 25");
 }
 
-std::string TCommonLib::GetAspectParam(const ISelector& s, int index) const {
-    return Fragment(s, index, " -aspect ", " -aspect 4:3");
+std::string TCommonLib::GetAspectParam(const std::string& text) const {
+    return Fragment(text, " -aspect ", " -aspect 4:3");
 }
 
-std::string TCommonLib::GetAudioBitrateParam(const ISelector& s, int index) const {
-    return Fragment(s, index, " -ab ", " -ab 64");
+std::string TCommonLib::GetAudioBitrateParam(const std::string& text) const {
+    return Fragment(text, " -ab ", " -ab 64");
 }
 
-std::string TCommonLib::GetVolumeParam(const ISelector& s, int index) const {
-    return Fragment(s, index, " -vol ", " ");
+std::string TCommonLib::GetVolumeParam(const std::string& text) const {
+    return Fragment(text, " -vol ", " ");
 }
 
-std::string TCommonLib::GetChannelsParam(const ISelector& s, int index) const {
+std::string TCommonLib::GetChannelsParam(const std::string& text) const {
     // The channel items read "1 channel, Mono" and "2 channels, Stereo": the count comes first.
-    const std::string text = s.Item(index);
     return text.empty() ? std::string(" -ac 2") : " -ac " + text.substr(0, 1);
 }
 
-std::string TCommonLib::GetSampleRateParam(const ISelector& s, int index) const {
-    return Fragment(s, index, " -ar ", " -ar 44100");
+std::string TCommonLib::GetSampleRateParam(const std::string& text) const {
+    return Fragment(text, " -ar ", " -ar 44100");
 }

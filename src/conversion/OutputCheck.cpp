@@ -31,9 +31,14 @@ TOutputExpectation TOutputCheck::Expect(bool audioOnly, const TMediaFacts& sourc
     expected.Audio = !knowSource || source.HasAudio;
     if (segmentLength > 0) {
         double seconds = segmentLength;
-        // The source lasts what its header tells, or longer where its streams run on past that
-        // (the encoder converts them to their own end).
-        const double sourceSeconds = std::max(source.Seconds, source.EndSeconds);
+        // The source lasts what the streams the output carries hold: the encoder converts them
+        // to their own end, whatever the header tells (it may claim less, or far more than its
+        // streams hold). Its sound alone for an audio-only output; the header only where the
+        // streams' end could not be read. A source cut off is held to its header, or to where
+        // its streams end if they run on past it: its output cannot be whole.
+        double sourceSeconds = source.EndSeconds > 0 ? source.EndSeconds : source.Seconds;
+        if (audioOnly && source.AudioEndSeconds > 0) sourceSeconds = source.AudioEndSeconds;
+        if (source.CutOff) sourceSeconds = std::max(source.Seconds, source.EndSeconds);
         if (knowSource && sourceSeconds > 0)
             seconds = std::min(seconds, std::max(0.0, sourceSeconds - std::max(0.0, segmentStart)));
         expected.Seconds = seconds;

@@ -14,6 +14,12 @@ struct TMediaFacts {
     // Where its data really ends, read from its last packets, from the start of its streams:
     // less than Seconds when the file was cut off. Negative when it could not be measured.
     double EndSeconds = -1;
+    // The same for its sound alone (the longest audio stream): where an audio-only output of it
+    // ends. Negative when it could not be measured.
+    double AudioEndSeconds = -1;
+    // Its packets could not be read through to the end of the file: it was cut off (or is
+    // damaged there), and its header tells what it should hold.
+    bool CutOff = false;
     double FrameRate = 0;  // of its first video stream; 0 when unknown
     // The kind ("video" or "audio") of the first stream whose first or last seconds did not
     // decode, and the time in it where decoding failed first; empty when they decoded or

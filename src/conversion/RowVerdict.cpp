@@ -1,5 +1,6 @@
 #include "conversion/RowVerdict.h"
 
+#include "conversion/EncoderNotes.h"
 #include "conversion/EncoderRunner.h"
 #include "conversion/OutputCheck.h"
 
@@ -30,6 +31,15 @@ void LogRowCommand(const TAppFunc& log, const TConversionRow& row) {
 
 void LogRunFailure(const TAppFunc& log, const TConversionRow& row, const std::string& why) {
     log.WriteLog("Convert failure: " + row.Source + " -> " + why);
+}
+
+std::string JudgeLosses(const TAppFunc& log, const TConversionRow& row, const TEncoderNotes& notes) {
+    const std::string said = notes.Text();
+    if (said.empty()) return {};
+    log.WriteLog("Convert note: " + row.Source + " -> " + said);
+    const std::string why = notes.LossFailure();
+    if (!why.empty()) LogRunFailure(log, row, why);
+    return why;
 }
 
 void LogOutputCheckFailure(const TAppFunc& log, const TConversionRow& row, const std::string& why) {

@@ -7,6 +7,7 @@
 #include "storage/FileSystem.h"
 
 class IMediaExaminer;
+class TEncoderNotes;
 
 // How a row that ran is judged, by the window's batch and the batch command alike.
 
@@ -20,6 +21,12 @@ std::string RunFailure(const TConversionRow& row, int exitCode, const std::strin
                        const IFileSystem& fs);
 // Logs "Convert failure: <source> -> <why>".
 void LogRunFailure(const TAppFunc& log, const TConversionRow& row, const std::string& why);
+
+// What the row's encoder skipped or filled in (TEncoderNotes), for a row whose run converted:
+// logs "Convert note: <source> -> <notes>" when it said anything, and gives why the row fails
+// when a stream of its source lost more than a tenth (the output stays for the user to judge;
+// the failure is logged as a "Convert failure:" line); empty when it does not.
+std::string JudgeLosses(const TAppFunc& log, const TConversionRow& row, const TEncoderNotes& notes);
 
 // Logs "Output check failed. ->" + the output file + " " + why.
 void LogOutputCheckFailure(const TAppFunc& log, const TConversionRow& row, const std::string& why);

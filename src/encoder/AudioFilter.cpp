@@ -2,28 +2,55 @@
 
 #include "encoder/MediaTime.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 namespace kestrava::encoder {
 
-std::string LimiterDescription(int sampleRate, AVCodecID codec) {
+double LimiterCeiling(AVCodecID codec, int kbps, int channels) {
+    // A lossy coder's noise lifts the decoded peaks of a limited signal, the more the fewer bits
+    // each channel has: the ceiling leaves room for it.
+    const int perChannel = kbps / std::max(1, channels);
+    double dB = 0;
+    if (codec == AV_CODEC_ID_AAC)
+        dB = perChannel >= 40 ? -4.0 : -5.0;
+    else
+        dB = perChannel >= 64 ? -2.0 : perChannel >= 40 ? -2.5 : -3.5;
+    return std::pow(10.0, dB / 20);
+}
+
+std::string LimiterDescription(int sampleRate, double ceiling) {
     // A look-ahead limiter with its delay compensated and no automatic level change, run at twice
-    // the rate so that it also holds the peaks between samples (four times held them no better
-    // after encoding and cost twice as much). Its ceiling leaves room for
-    // the encoder: a lossy coder's noise lifts the decoded peaks of a limited signal, the AAC
-    // encoder's by up to about 2.5 dB, LAME's by about 1.5 dB (at 128 kbps and above).
-    const double ceiling = codec == AV_CODEC_ID_AAC ? 0.71 : 0.79;  // -3 dBFS, -2 dBFS
+    // the rate so that it also holds the peaks between samples.
     char text[200];
     std::snprintf(text, sizeof text,
-                  "aresample=%d,alimiter=limit=%.2f:level=false:attack=5:release=50:latency=true,aresample=%d",
+                  "aresample=%d,alimiter=limit=%.3f:level=false:attack=5:release=50:latency=true,aresample=%d",
                   sampleRate * 2, ceiling, sampleRate);
     return text;
 }
 
+namespace {
+
+// A layout that names no channels (PCM in WAV or AVI without a channel mask) as the filter reads
+// it: the default layout of its channel count.
+bool SameLayout(const AVChannelLayout& decoded, const AVChannelLayout& configured) {
+    if (decoded.order != AV_CHANNEL_ORDER_UNSPEC)
+        return av_channel_layout_compare(&decoded, &configured) == 0;
+    AVChannelLayout named{};
+    av_channel_layout_default(&named, decoded.nb_channels);
+    const bool same = av_channel_layout_compare(&named, &configured) == 0;
+    av_channel_layout_uninit(&named);
+    return same;
+}
+
+}  // namespace
+
 void AudioFilter::Push(AVFrame* input, const FilterGraph::Sink& sink) {
+    // Only a real change rebuilds the graph: each rebuild flushes the resampler's tail, a
+    // fraction of a sample too many, which on every frame would make the sound run long.
     if (graph_.Built() && (input->sample_rate != rate_ || input->format != format_ ||
-                           av_channel_layout_compare(&input->ch_layout, &layout_) != 0)) {
+                           !SameLayout(input->ch_layout, layout_))) {
         graph_.Flush(ThroughCutter(sink));  // the old graph's samples first; the cutter keeps a part frame
         graph_.Reset();
     }
@@ -34,14 +61,25 @@ void AudioFilter::Push(AVFrame* input, const FilterGraph::Sink& sink) {
 
 void AudioFilter::Flush(const FilterGraph::Sink& sink) {
     graph_.Flush(ThroughCutter(sink));
+    if (limiter_)
+        limiter_->Flush([&](AVFrame* limited) { cutter_.Add(limited, sink); });
     cutter_.Finish(sink);
 }
 
 FilterGraph::Sink AudioFilter::ThroughCutter(const FilterGraph::Sink& sink) {
     return [this, &sink](AVFrame* out) {
         out->pts = av_rescale_q(out->pts, av_buffersink_get_time_base(graph_.sink()), encoder_->time_base);
-        cutter_.Add(out, sink);
+        if (limiter_)
+            limiter_->Push(out, [&](AVFrame* limited) { cutter_.Add(limited, sink); });
+        else
+            cutter_.Add(out, sink);
     };
+}
+
+// A gain above 1, or surround mixed down, may go past full scale.
+bool AudioFilter::Limited() const {
+    const bool downmix = layout_.nb_channels > 2 && encoder_->ch_layout.nb_channels < layout_.nb_channels;
+    return gain_ > 1.0 + 1e-9 || downmix;
 }
 
 void AudioFilter::Configure(const AVFrame* input) {
@@ -59,6 +97,13 @@ void AudioFilter::Configure(const AVFrame* input) {
     char args[320];
     std::snprintf(args, sizeof args, "time_base=1/%d:sample_rate=%d:sample_fmt=%s:channel_layout=%s", rate_, rate_,
                   av_get_sample_fmt_name(static_cast<AVSampleFormat>(format_)), layoutName);
+    // The limiter works on the encoder's planar float, outside the graph, and lives on across a
+    // rebuild of it.
+    if (!limiter_ && Limited() && encoder_->sample_fmt == AV_SAMPLE_FMT_FLTP)
+        limiter_ = std::make_unique<TruePeakLimiter>(
+            encoder_->sample_rate, encoder_->ch_layout.nb_channels,
+            LimiterCeiling(encoder_->codec_id, static_cast<int>(encoder_->bit_rate / 1000),
+                           encoder_->ch_layout.nb_channels));
     graph_.Build(args, Description());
 }
 
@@ -99,11 +144,15 @@ std::string AudioFilter::Description() const {
         std::snprintf(piece, sizeof piece, "volume=%.6f:precision=float,", gain_);
         d += piece;
     }
-    if (gain_ > 1.0 + 1e-9 || downmix) {
+    if (Limited()) {
         // The AAC encoder's first frames overshoot most on sound that starts at full level (a
         // window cut out of a loud passage): the window's first 50 ms fade in.
         d += "afade=t=in:st=0:d=0.05:curve=qsin,";
-        d += LimiterDescription(encoder_->sample_rate, encoder_->codec_id) + ",";
+        if (!limiter_)
+            d += LimiterDescription(encoder_->sample_rate,
+                                    LimiterCeiling(encoder_->codec_id, static_cast<int>(encoder_->bit_rate / 1000),
+                                                   encoder_->ch_layout.nb_channels)) +
+                 ",";
     }
     std::snprintf(piece, sizeof piece, "aformat=sample_fmts=%s:sample_rates=%d:channel_layouts=%s", outFormat,
                   encoder_->sample_rate, outLayout);

@@ -8,15 +8,20 @@
 
 #include "encoder/AudioFrameCutter.h"
 #include "encoder/FilterGraph.h"
+#include "encoder/TruePeakLimiter.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace kestrava::encoder {
 
 // The limiter after a gain above 1 or a downmix of surround: sound under its ceiling passes
 // unchanged, louder sound is held under it, between samples too, with room for the encoder's own
-// overshoot (the decoded output stays at or under -0.5 dBFS true peak at 128 kbps and above).
-std::string LimiterDescription(int sampleRate, AVCodecID codec);
+// overshoot (the decoded output stays at or under -0.5 dBFS true peak at the presets' bitrates).
+// The ceiling, linear, for an encoder at kbps over its channels.
+double LimiterCeiling(AVCodecID codec, int kbps, int channels);
+// The same in the filter graph, for an encoder that takes no planar float.
+std::string LimiterDescription(int sampleRate, double ceiling);
 
 class AudioFilter {
 public:
@@ -33,8 +38,10 @@ public:
     void Flush(const FilterGraph::Sink& sink);
 
 private:
-    // The graph's frames, timed in the encoder's time base, go through the cutter to sink.
+    // The graph's frames, timed in the encoder's time base, go through the limiter (if any) and
+    // the cutter to sink.
     FilterGraph::Sink ThroughCutter(const FilterGraph::Sink& sink);
+    bool Limited() const;
     void Configure(const AVFrame* input);
     std::string Description() const;
 
@@ -43,6 +50,7 @@ private:
     int64_t lengthMicros_;
     FilterGraph graph_{"audio"};
     AudioFrameCutter cutter_;
+    std::unique_ptr<TruePeakLimiter> limiter_;
     int rate_ = 0, format_ = -1;
     AVChannelLayout layout_{};
 };

@@ -16,7 +16,10 @@ public:
     DemuxStage(Input& input, const ConvertedWindow& window, std::optional<Rational> sourceRate, StageQueues& queues,
                StageFlags& flags, const Failure& failure, DamagedPackets& damaged)
         : input_(input), window_(window), queues_(queues), flags_(flags), failure_(failure), damaged_(damaged),
-          videoFallbackDuration_(sourceRate ? av_rescale(kMicros, sourceRate->den, sourceRate->num) : kMicros / 25) {}
+          videoFallbackDuration_(sourceRate ? av_rescale(kMicros, sourceRate->den, sourceRate->num) : kMicros / 25),
+          streamFrameTicks_(sourceRate && input.video && sourceRate->num > 0
+                                ? av_rescale_q(1, AVRational{sourceRate->den, sourceRate->num}, input.video->time_base)
+                                : 0) {}
 
     void Run();
 
@@ -29,7 +32,9 @@ private:
     void Drain(AVCodecContext* decoder, bool video);
     void Damaged(int error, const AVPacket* packet, bool video);
     void SilenceFor(const AVPacket* packet);
-    void PushSilence(int64_t samples, AVSampleFormat format, const AVChannelLayout& layout, int sr, int64_t ts);
+    void PushSilence(int64_t samples, AVSampleFormat format, const AVChannelLayout& layout, int sr);
+    int64_t PlaceByOwnTime(AVFrame* f, int64_t counted);
+    void TellGap(int64_t at, int64_t samples, int sr);
     void CheckSomethingDecoded() const;
     void TakeVideo(AVFrame* f);
     void TakeAudio(AVFrame* f);
@@ -43,6 +48,7 @@ private:
     int firstDamage_[2] = {0, 0};  // the first damaged packet's error, audio then video
     bool decodedAny_[2] = {false, false};  // a frame came out of the decoder, audio then video
     const int64_t videoFallbackDuration_;  // microseconds
+    const int64_t streamFrameTicks_;       // a frame at the source's rate, in the video's time base; 0: unknown
     av::PacketPtr packet_ = MakePacket();
     av::FramePtr decoded_ = MakeFrame();
     int64_t nextVideoTs_ = AV_NOPTS_VALUE;  // in the video stream's time base
@@ -54,8 +60,20 @@ private:
     int64_t nextAudioTs_ = AV_NOPTS_VALUE;  // in samples at lastAudioRate_
     int lastAudioRate_ = 0;
     bool audioPastEnd_ = false;
-    bool lostAudio_ = false;  // audio was damaged since the last frame decoded
+    // The audio frames' own times place them while they behave: they advance, and no run of
+    // frames needs them mended one after another. After a change of the sample rate they are
+    // not used any more (a demuxer may go on timing the frames by the first rate).
+    bool audioTimesUsable_ = true;
+    int64_t lastOwnAudioTs_ = AV_NOPTS_VALUE;  // the previous frame's own time, in samples
+    int64_t audioTimeShift_ = 0;  // added to the frames' own times after a jump of the clock
+    int mendedInARow_ = 0;        // frames in a row whose own time did not follow on
+    static constexpr int kMostMendedInARow = 4;
     static constexpr int kMostSilence = 5;  // seconds of silence one damage may stand for
+    // A jump of the audio's own times forward by up to this many seconds is sound that is missing
+    // (packets lost from the container, pages that failed their check) and becomes silence; a
+    // longer one, or a step back of more than kMostOverlap seconds, is taken as a new clock.
+    static constexpr int kMostGap = 30;
+    static constexpr int kMostOverlap = 2;
 };
 
 void DemuxStage::Run() {
@@ -173,6 +191,8 @@ void DemuxStage::Decode(AVCodecContext* decoder, const AVPacket* p, bool video) 
     }
     if (r == AVERROR_EOF)
         return;  // already flushed
+    if (p)
+        ++(video ? damaged_.videoPackets : damaged_.audioPackets);
     if (r < 0)
         Damaged(r, p, video);  // the packet was dropped
     Drain(decoder, video);
@@ -230,18 +250,18 @@ void DemuxStage::Damaged(int error, const AVPacket* p, bool video) {
 void DemuxStage::SilenceFor(const AVPacket* p) {
     const AVCodecContext* d = input_.audioDecoder.get();
     const int sr = d->sample_rate;
-    lostAudio_ = true;
     if (sr <= 0 || d->ch_layout.nb_channels <= 0 || d->sample_fmt == AV_SAMPLE_FMT_NONE)
         return;  // nothing decoded yet tells what silence would be
     const int64_t samples =
         p->duration > 0 ? av_rescale_q(p->duration, input_.audio->time_base, AVRational{1, sr}) : d->frame_size;
-    PushSilence(samples, d->sample_fmt, d->ch_layout, sr, p->pts != AV_NOPTS_VALUE ? p->pts : p->dts);
+    if (samples > kMostSilence * sr)
+        return;  // a length no damage explains
+    PushSilence(samples, d->sample_fmt, d->ch_layout, sr);
 }
 
-void DemuxStage::PushSilence(int64_t samples, AVSampleFormat format, const AVChannelLayout& layout, int sr,
-                             int64_t ts) {
-    if (samples <= 0 || samples > kMostSilence * sr)
-        return;  // no length, or one no damage explains
+void DemuxStage::PushSilence(int64_t samples, AVSampleFormat format, const AVChannelLayout& layout, int sr) {
+    if (samples <= 0)
+        return;
     av::FramePtr silence = MakeFrame();
     silence->format = format;
     silence->sample_rate = sr;
@@ -250,7 +270,7 @@ void DemuxStage::PushSilence(int64_t samples, AVSampleFormat format, const AVCha
     Check(av_frame_get_buffer(silence.get(), 0), "allocating silence");
     Check(av_samples_set_silence(silence->extended_data, 0, silence->nb_samples, layout.nb_channels, format),
           "allocating silence");
-    silence->best_effort_timestamp = ts;
+    silence->best_effort_timestamp = AV_NOPTS_VALUE;  // it follows on from the count
     TakeAudio(silence.get());
 }
 
@@ -276,7 +296,12 @@ void DemuxStage::TakeVideo(AVFrame* f) {
         ts = nextVideoTs_ != AV_NOPTS_VALUE        ? nextVideoTs_
              : stream->start_time != AV_NOPTS_VALUE ? stream->start_time
                                                     : 0;
-    const int64_t duration = compat::FrameDuration(f);
+    int64_t duration = compat::FrameDuration(f);
+    // A frame that follows the one before lasts a frame of the stream's rate where its packet
+    // tells less: a stream-copy into AVI may give a time base of half a frame and every packet
+    // one tick of it, which would show the pictures at twice their speed.
+    if (!ownTime && streamFrameTicks_ > 0 && duration * 4 < streamFrameTicks_ * 3)
+        duration = streamFrameTicks_;
     const int64_t timeUs = av_rescale_q(ts, stream->time_base, kMicrosBase);
     // The end rounded as such, so that a frame ending on an output frame's time ends on it.
     const int64_t durationUs = duration > 0 ? av_rescale_q(ts + duration, stream->time_base, kMicrosBase) - timeUs
@@ -302,30 +327,98 @@ void DemuxStage::TakeVideo(AVFrame* f) {
         flags_.videoDone = true;
 }
 
+// Where a frame's samples begin, in samples at its rate, given where the count of the samples
+// before it ends. A frame whose own time lies ahead of the count by more than half a frame
+// follows sound that is missing: silence fills the gap first. One whose own time lies behind
+// the count by more than that repeats sound already placed: what overlaps is cut from its front
+// (the frame is emptied when all of it overlaps). So the sound keeps to the source's timeline
+// within half a frame, whatever the container lost.
+int64_t DemuxStage::PlaceByOwnTime(AVFrame* f, int64_t counted) {
+    const int sr = f->sample_rate;
+    if (!audioTimesUsable_ || f->best_effort_timestamp == AV_NOPTS_VALUE)
+        return counted;
+    const int64_t own =
+        av_rescale_q(f->best_effort_timestamp, input_.audio->time_base, AVRational{1, sr}) + audioTimeShift_;
+    const int64_t previous = std::exchange(lastOwnAudioTs_, own);
+    // Times that stand still (RealAudio gives many frames one time) tell nothing of this frame.
+    if (previous != AV_NOPTS_VALUE && own <= previous)
+        return counted;
+    const int64_t off = own - counted;
+    const int64_t tolerance = std::max<int64_t>(f->nb_samples / 2, sr / 200);
+    if (off >= -tolerance && off <= tolerance) {
+        mendedInARow_ = 0;
+        return counted;
+    }
+    if (off > kMostGap * int64_t{sr} || -off > kMostOverlap * int64_t{sr}) {
+        audioTimeShift_ += counted - own;  // a new clock: the count goes on
+        lastOwnAudioTs_ = counted;
+        return counted;
+    }
+    if (++mendedInARow_ >= kMostMendedInARow) {
+        audioTimesUsable_ = false;  // frames whose times never follow on: the count alone places them
+        return counted;
+    }
+    if (off > 0) {
+        TellGap(counted, off, sr);
+        PushSilence(off, static_cast<AVSampleFormat>(f->format), f->ch_layout, sr);
+        return counted + off;
+    }
+    const int64_t overlap = std::min<int64_t>(-off, f->nb_samples);
+    if (overlap >= f->nb_samples) {
+        f->nb_samples = 0;
+        return counted;
+    }
+    const int bytesPerSample = av_get_bytes_per_sample(static_cast<AVSampleFormat>(f->format));
+    const bool planar = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(f->format));
+    const int planes = planar ? f->ch_layout.nb_channels : 1;
+    const int64_t step = overlap * bytesPerSample * (planar ? 1 : f->ch_layout.nb_channels);
+    for (int i = 0; i < planes; ++i)
+        f->extended_data[i] += step;
+    if (f->extended_data != f->data)
+        for (int i = 0; i < std::min(planes, AV_NUM_DATA_POINTERS); ++i)
+            f->data[i] = f->extended_data[i];
+    f->nb_samples -= static_cast<int>(overlap);
+    return counted;
+}
+
+// Counts a gap in the sound and tells the first one.
+void DemuxStage::TellGap(int64_t at, int64_t samples, int sr) {
+    const double seconds = static_cast<double>(samples) / sr;
+    if (damaged_.audioGaps++ == 0) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "the source's audio has a gap at %.2f s (%.2f s): silence takes its place\n",
+                      std::max(0.0, static_cast<double>(at) / sr - static_cast<double>(window_.begin()) / kMicros),
+                      seconds);
+        WriteAll(text);
+    }
+    damaged_.audioGapSeconds += seconds;
+}
+
 void DemuxStage::TakeAudio(AVFrame* f) {
     const int sr = f->sample_rate;
-    // The first frame after damage: when its own time lies ahead of the count, the damage lost
-    // that much more, and silence takes its place.
-    if (std::exchange(lostAudio_, false) && nextAudioTs_ != AV_NOPTS_VALUE && sr == lastAudioRate_ &&
-        f->best_effort_timestamp != AV_NOPTS_VALUE) {
-        const int64_t ahead =
-            av_rescale_q(f->best_effort_timestamp, input_.audio->time_base, AVRational{1, sr}) - nextAudioTs_;
-        if (ahead > f->nb_samples / 2)
-            PushSilence(ahead, static_cast<AVSampleFormat>(f->format), f->ch_layout, sr, AV_NOPTS_VALUE);
-    }
-    // The first frame's time places the audio; after it the samples are counted, since some
-    // sources (RealAudio among them) give frames unusable times. A change of the sample rate
-    // carries the count over to the new rate: the times a demuxer gives there can go back (an
-    // MP3 stream times its frames by the first one's rate).
+    // The first frame's time places the audio; after it the samples are counted, and a frame's
+    // own time mends the count where the container lost or repeated sound (PlaceByOwnTime). A
+    // change of the sample rate carries the count over to the new rate: the times a demuxer
+    // gives there can go back (an MP3 stream times its frames by the first one's rate).
     int64_t ts = nextAudioTs_;
     if (ts == AV_NOPTS_VALUE) {
         ts = f->best_effort_timestamp;
         ts = ts != AV_NOPTS_VALUE ? av_rescale_q(ts, input_.audio->time_base, AVRational{1, sr}) : 0;
+        lastOwnAudioTs_ = ts;
     } else if (sr != lastAudioRate_) {
         ts = av_rescale(ts, sr, lastAudioRate_);
+        audioTimesUsable_ = false;
+    } else {
+        ts = PlaceByOwnTime(f, ts);
+        if (f->nb_samples <= 0) {  // all of it was placed already
+            av_frame_unref(f);
+            return;
+        }
     }
     lastAudioRate_ = sr;
     nextAudioTs_ = ts + f->nb_samples;
+    damaged_.audioSeconds += static_cast<double>(f->nb_samples) / sr;
     TimedFrame item;
     item.time = ts - av_rescale_q(window_.begin(), kMicrosBase, AVRational{1, sr});
     item.duration = f->nb_samples;
@@ -350,10 +443,21 @@ void DemuxAndDecode(Input& input, const ConvertedWindow& window, std::optional<R
 
 std::string DamageSummary(const DamagedPackets& damaged) {
     std::string lines;
-    for (const auto& [count, stream] : {std::pair{damaged.video, "video"}, std::pair{damaged.audio, "audio"}})
+    const std::pair<int, int> counts[] = {{damaged.video, damaged.videoPackets}, {damaged.audio, damaged.audioPackets}};
+    const char* streams[] = {"video", "audio"};
+    for (int i = 0; i < 2; ++i) {
+        const auto [count, of] = counts[i];
         if (count > 0)
-            lines += std::to_string(count) + " damaged " + stream + (count == 1 ? " packet" : " packets") +
-                     " skipped\n";
+            lines += std::to_string(count) + " damaged " + streams[i] + (count == 1 ? " packet" : " packets") +
+                     " skipped (of " + std::to_string(std::max(count, of)) + ")\n";
+    }
+    if (damaged.audioGaps > 0) {
+        char text[160];
+        std::snprintf(text, sizeof text, "%d %s in the audio filled with %.2f s of silence (of %.2f s)\n",
+                      damaged.audioGaps, damaged.audioGaps == 1 ? "gap" : "gaps", damaged.audioGapSeconds,
+                      damaged.audioSeconds);
+        lines += text;
+    }
     return lines;
 }
 

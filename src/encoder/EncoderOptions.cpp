@@ -1,6 +1,9 @@
 #include "encoder/EncoderOptions.h"
+#include "encoder/FilterOptions.h"
+#include "av/FfmpegCompat.h"
 #include "encoder/PlainText.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -121,6 +124,42 @@ std::optional<Rational> ReadRatio(const std::string& raw) {
     if (!v || *v < kSmallestRatio || *v > kLargestRatio)
         return std::nullopt;
     return RateFromDecimal(*v);
+}
+
+// "0", "0:v", "0:V:0?", "0:a:1", "0:s?": the one input's streams (see StreamMap).
+StreamMap ReadStreamMap(const std::string& raw) {
+    std::string text = Trim(raw);
+    StreamMap map;
+    if (!text.empty() && text.back() == '?') {
+        map.optional = true;
+        text.pop_back();
+    }
+    const auto bad = [&] {
+        return UsageError("the value after -map must name streams of the input like 0:v:0, 0:a or 0:s?, not \"" +
+                          raw + "\"");
+    };
+    if (text.rfind("0", 0) != 0)
+        throw bad();
+    if (text == "0")
+        return map;
+    if (text.size() < 3 || text[1] != ':' || std::string("vVas").find(text[2]) == std::string::npos)
+        throw bad();
+    map.type = text[2];
+    if (text.size() == 3)
+        return map;
+    if (text[3] != ':' || text.size() == 4 || text.find_first_not_of("0123456789", 4) != std::string::npos ||
+        text.size() > 8)
+        throw bad();
+    map.index = std::stoi(text.substr(4));
+    return map;
+}
+
+// A four-character code such as hvc1.
+std::string ReadTag(const std::string& raw) {
+    const std::string text = Trim(raw);
+    if (text.size() != 4)
+        throw UsageError("the value after -tag:v must be a four-character code like hvc1, not \"" + raw + "\"");
+    return text;
 }
 
 }  // namespace
@@ -289,6 +328,54 @@ EncoderOptions ParseEncoderArguments(const std::vector<std::string>& rawArgs) {
                 throw UsageError("the start time after -ss cannot be negative");
         } else if (opt == "-t") {
             o.lengthMicros = ParseTimeMicros(value(), opt);
+        } else if (opt == "-crf") {
+            const std::string& v = value();
+            const auto n = ReadNumber(v);
+            if (!n || *n < 0 || *n > 63)
+                throw UsageError("the value after -crf must be a quality from 0 to 63, not \"" + v + "\"");
+            o.crf = *n;
+        } else if (opt == "-preset") {
+            o.preset = Trim(value());
+            if (o.preset.empty())
+                throw UsageError("the value after -preset must name the encoder's preset");
+        } else if (opt == "-tag:v" || opt == "-vtag") {
+            o.videoTag = ReadTag(value());
+        } else if (opt == "-pix_fmt") {
+            const std::string v = Trim(value());
+            if (av_get_pix_fmt(v.c_str()) == AV_PIX_FMT_NONE)
+                throw UsageError("unknown pixel format \"" + v + "\" after -pix_fmt");
+            o.pixelFormats = {v};
+        } else if (opt == "-vf" || opt == "-filter:v") {
+            const VideoFilterOption filters = ParseVideoFilterOption(value());
+            o.scale = filters.scale;
+            if (!filters.pixelFormats.empty())
+                o.pixelFormats = filters.pixelFormats;
+        } else if (opt == "-af" || opt == "-filter:a") {
+            o.volumePercent = ParseAudioFilterOption(value());
+        } else if (opt == "-fps_mode" || opt == "-vsync") {
+            const std::string v = Trim(value());
+            if (v != "passthrough" && !(opt == "-vsync" && v == "0"))
+                throw UsageError("the value after " + opt + " must be passthrough (each picture keeps its time), not \"" +
+                                 v + "\"; -r gives a constant rate");
+            o.keepFrameTimes = true;
+        } else if (opt == "-map") {
+            o.maps.push_back(ReadStreamMap(value()));
+        } else if (opt == "-map_chapters") {
+            const std::string v = Trim(value());
+            if (v != "0" && v != "-1")
+                throw UsageError("the value after -map_chapters must be 0 (the input's chapters) or -1 (none), not \"" +
+                                 v + "\"");
+            o.keepChapters = v == "0";
+        } else if (opt == "-c:s" || opt == "-scodec" || opt == "-codec:s") {
+            const std::string v = Trim(value());
+            if (v != "copy")
+                throw UsageError("subtitles are copied as they are (-c:s copy), not encoded as \"" + v + "\"");
+            o.copySubtitles = true;
+        } else if (opt == "-movflags") {
+            const std::string v = Trim(value());
+            if (v != "+faststart" && v != "faststart")
+                throw UsageError("the value after -movflags must be +faststart (an MP4 output's index goes first), not \"" +
+                                 v + "\"");
         } else if (!opt.empty() && opt[0] == '-') {
             throw UsageError("unknown option " + opt);
         } else {
@@ -301,6 +388,14 @@ EncoderOptions ParseEncoderArguments(const std::vector<std::string>& rawArgs) {
         throw UsageError("the input file name is empty");
     if (IsBlank(o.output))
         throw UsageError("the output file name is empty");
+    if (o.keepFrameTimes && o.frameRate)
+        throw UsageError("-fps_mode passthrough keeps each picture's time: it cannot go with -r");
+    if (o.scale && o.size)
+        throw UsageError("the scale filter after -vf and -s both set the picture's size: give one of them");
+    if (o.copySubtitles && std::none_of(o.maps.begin(), o.maps.end(), [](const StreamMap& m) { return m.type == 's'; }))
+        throw UsageError("-c:s copy needs the subtitle streams mapped (-map 0:s?)");
+    if (!o.copySubtitles && std::any_of(o.maps.begin(), o.maps.end(), [](const StreamMap& m) { return m.type == 's'; }))
+        throw UsageError("subtitle streams are copied as they are: add -c:s copy");
     if (o.lengthMicros && *o.lengthMicros <= 0)
         throw UsageError("the length after -t must be more than 0 seconds");
     return o;

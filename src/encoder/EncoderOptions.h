@@ -25,6 +25,27 @@ struct FrameSize {
     bool operator==(const FrameSize&) const = default;
 };
 
+// "-map 0:TYPE[:INDEX][?]": streams of the one input (0) by type: v video, V video that is no
+// cover picture, a audio, s subtitles, or every stream; INDEX counts the streams of that type;
+// "?" lets the map match nothing.
+struct StreamMap {
+    char type = 0;                    // 'v', 'V', 'a', 's', or 0 for every stream
+    std::optional<int> index;
+    bool optional = false;
+    bool operator==(const StreamMap&) const = default;
+};
+
+// A scale filter's size rule (-vf scale=...): the width and height expressions (of iw and ih,
+// as libavfilter evaluates them), how the aspect is kept, and the multiple the sides are rounded
+// down to. FilterOptions.h reads and applies it.
+struct ScaleRule {
+    std::string width = "iw";
+    std::string height = "ih";
+    bool keepAspectDecrease = false;  // force_original_aspect_ratio=decrease
+    int divisibleBy = 1;              // force_divisible_by
+    bool operator==(const ScaleRule&) const = default;
+};
+
 struct EncoderOptions {
     bool overwrite = false;                 // -y
     std::string input;                      // -i
@@ -45,6 +66,16 @@ struct EncoderOptions {
     std::optional<int64_t> startMicros;     // -ss
     std::optional<int64_t> lengthMicros;    // -t (may be zero or negative: refused later)
     std::string output;                     // the last argument
+    // The options in the ffmpeg program's own spelling that the newer output types use.
+    std::optional<double> crf;              // -crf
+    std::string preset;                     // -preset
+    std::string videoTag;                   // -tag:v (a four-character code)
+    std::vector<std::string> pixelFormats;  // -pix_fmt, or -vf format=a|b (the nearest to the source)
+    std::optional<ScaleRule> scale;         // -vf scale=...
+    bool keepFrameTimes = false;            // -fps_mode passthrough: each picture keeps its own time
+    std::vector<StreamMap> maps;            // -map, in order; empty: the main video and audio
+    bool keepChapters = false;              // -map_chapters 0
+    bool copySubtitles = false;             // -c:s copy (the mapped subtitle streams)
     // The option right after "-i <input>": Kestrava reads audio-only status text when it is
     // "-acodec" (and the output is not .3gp).
     std::string firstOptionAfterInput;

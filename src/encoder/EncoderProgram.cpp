@@ -43,6 +43,8 @@ std::string VersionText(unsigned version) {
 int RunEncoderProgram(EncoderProgram program, int argc, char** argv) {
     const std::string name = program == EncoderProgram::Ravc ? "ravc" : "favc";
     InstallStopHandlers();
+    // SVT-AV1 writes its own reports to standard error, which is Kestrava's status pipe: errors only.
+    ::setenv("SVT_LOG", "1", 1);
     av_log_set_level(AV_LOG_ERROR);
     av_log_set_callback(LogToStatusPipe);
     compat::InitLibraries();

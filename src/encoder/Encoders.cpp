@@ -1,5 +1,9 @@
 #include "encoder/Encoders.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace kestrava::encoder {
 namespace {
 
@@ -15,11 +19,16 @@ void ApplyVideoSettings(AVCodecContext* e, const VideoSettings& s, const OutputP
     e->width = s.frame.width;
     e->height = s.frame.height;
     e->pix_fmt = s.pixelFormat;
-    e->time_base = AVRational{s.rate.den, s.rate.num};
+    e->time_base = s.keepTimes ? Av(s.timeBase) : AVRational{s.rate.den, s.rate.num};
     e->framerate = Av(s.rate);
     e->sample_aspect_ratio = Av(s.sar);
-    e->bit_rate = int64_t(s.kbps) * 1000;
-    e->color_range = AVCOL_RANGE_MPEG;
+    if (s.kbps > 0)
+        e->bit_rate = int64_t(s.kbps) * 1000;
+    e->color_range = s.colour.range;
+    e->color_primaries = s.colour.primaries;
+    e->color_trc = s.colour.transfer;
+    e->colorspace = s.colour.matrix;
+    e->chroma_sample_location = s.colour.chromaLocation;
     e->thread_count = s.threads;
     if (NeedsGlobalHeader(plan))
         e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -38,6 +47,23 @@ void ApplyVideoSettings(AVCodecContext* e, const VideoSettings& s, const OutputP
     e->rc_buffer_size = s.bufferBits;
     if (plan.videoTag)
         e->codec_tag = plan.videoTag;
+    if (s.tag)
+        e->codec_tag = s.tag;
+}
+
+// Opens the encoder with its own options (crf, preset); one it does not know is refused.
+void OpenWithOptions(AVCodecContext* e, const AVCodec* codec,
+                     const std::vector<std::pair<std::string, std::string>>& options, const std::string& what) {
+    AVDictionary* dict = nullptr;
+    for (const auto& [key, value] : options)
+        Check(av_dict_set(&dict, key.c_str(), value.c_str(), 0), "allocating the encoder's options");
+    const int r = avcodec_open2(e, codec, &dict);
+    const AVDictionaryEntry* left = av_dict_get(dict, "", nullptr, AV_DICT_IGNORE_SUFFIX);
+    const std::string unknown = left ? left->key : "";
+    av_dict_free(&dict);
+    if (r >= 0 && !unknown.empty())
+        throw UsageError("the " + std::string(codec->name) + " encoder has no -" + unknown + " option");
+    Check(r, "cannot set up the " + std::string(codec->name) + " " + what + " encoder");
 }
 
 av::CodecContextPtr OpenAudioEncoder(const AVCodec* codec, const AudioSettings& settings, bool globalHeader) {
@@ -50,6 +76,8 @@ av::CodecContextPtr OpenAudioEncoder(const AVCodec* codec, const AudioSettings& 
     e->time_base = AVRational{1, e->sample_rate};
     if (settings.profile)
         e->profile = *settings.profile;
+    if (settings.bitsPerSample)
+        e->bits_per_raw_sample = settings.bitsPerSample;
     if (globalHeader)
         e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     Check(avcodec_open2(e, codec, nullptr), std::string("cannot set up the ") + codec->name + " audio encoder");
@@ -64,14 +92,18 @@ EncodedStream AddVideoOutput(AVFormatContext* oc, const OutputPlan& plan, const 
     out.encoder.reset(CheckAlloc(avcodec_alloc_context3(codec), "allocating the video encoder"));
     AVCodecContext* e = out.encoder.get();
     ApplyVideoSettings(e, settings, plan);
-    Check(avcodec_open2(e, codec, nullptr), std::string("cannot set up the ") + codec->name + " video encoder");
+    std::vector<std::pair<std::string, std::string>> options = settings.encoderOptions;
+    // x265 writes its own reports to standard error, which is Kestrava's status pipe: errors only.
+    if (std::string(codec->name) == "libx265")
+        options.emplace_back("x265-params", "log-level=error");
+    OpenWithOptions(e, codec, options, "video");
     out.stream = CheckAlloc(avformat_new_stream(oc, nullptr), "allocating the video stream");
     Check(avcodec_parameters_from_context(out.stream->codecpar, e), "cannot set up the video stream");
     out.stream->time_base = e->time_base;
     out.stream->avg_frame_rate = Av(settings.rate);
     out.stream->r_frame_rate = Av(settings.rate);
     out.stream->sample_aspect_ratio = e->sample_aspect_ratio;
-    out.stream->codecpar->codec_tag = plan.videoTag;
+    out.stream->codecpar->codec_tag = settings.tag ? settings.tag : plan.videoTag;
     return out;
 }
 

@@ -11,10 +11,15 @@ void FrameSelector::Offer(TimedFrame&& frame, const Emit& emit) {
     current_ = std::move(frame);
 }
 
+// Container times are rounded (to a millisecond, or a frame time base such as 66667/1000000 s
+// for 15 fps): a last frame that ends a hair past an output frame's time does not show in it.
+constexpr int64_t kTimeRounding = kMicros / 1000;
+
 void FrameSelector::Finish(const Emit& emit) {
     if (!current_.frame)
         return;
-    const int64_t end = current_.time + std::max<int64_t>(current_.duration, 1);
+    const int64_t duration = std::max<int64_t>(current_.duration, 1);
+    const int64_t end = current_.time + std::max(duration - kTimeRounding, (duration + 1) / 2);
     while (!Done() && SlotTime(next_) < end)
         EmitCurrent(emit);
 }

@@ -5,6 +5,7 @@
 #include "av/SingleFileInput.h"
 #include "encoder/StopSignal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -15,14 +16,17 @@ std::string Quoted(const std::string& path) {
     return "\"" + path + "\"";
 }
 
+// A stream of this type that can be converted: no cover picture, a decoder, a size or a rate.
+bool Usable(const AVStream* st, AVMediaType type) {
+    return st->codecpar->codec_type == type && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC) &&
+           avcodec_find_decoder(st->codecpar->codec_id) != nullptr &&
+           (type != AVMEDIA_TYPE_VIDEO || (st->codecpar->width > 0 && st->codecpar->height > 0)) &&
+           (type != AVMEDIA_TYPE_AUDIO || st->codecpar->sample_rate > 0);
+}
+
 // The stream of this type that is converted: libavformat's best if usable, else the first usable.
 AVStream* PickStream(AVFormatContext* context, AVMediaType type) {
-    const auto usable = [&](AVStream* st) {
-        return st->codecpar->codec_type == type && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC) &&
-               avcodec_find_decoder(st->codecpar->codec_id) != nullptr &&
-               (type != AVMEDIA_TYPE_VIDEO || (st->codecpar->width > 0 && st->codecpar->height > 0)) &&
-               (type != AVMEDIA_TYPE_AUDIO || st->codecpar->sample_rate > 0);
-    };
+    const auto usable = [&](AVStream* st) { return Usable(st, type); };
     const int best = av_find_best_stream(context, type, -1, -1, nullptr, 0);
     if (best >= 0 && usable(context->streams[best]))
         return context->streams[best];
@@ -102,6 +106,71 @@ std::optional<Source> OpenSource(const std::string& path, std::chrono::milliseco
     return source;
 }
 
+MappedStreams MapStreams(const Source& source, const std::vector<StreamMap>& maps) {
+    MappedStreams mapped;
+    if (maps.empty()) {
+        mapped.video = source.video;
+        if (source.audio)
+            mapped.audio.push_back(source.audio);
+        return mapped;
+    }
+    const AVFormatContext* ic = source.context.get();
+    const auto typeOf = [](const AVStream* st) -> char {
+        switch (st->codecpar->codec_type) {
+        case AVMEDIA_TYPE_VIDEO:
+            return st->disposition & AV_DISPOSITION_ATTACHED_PIC ? 0 : 'v';
+        case AVMEDIA_TYPE_AUDIO:
+            return 'a';
+        case AVMEDIA_TYPE_SUBTITLE:
+            return 's';
+        default:
+            return 0;
+        }
+    };
+    const auto take = [&](AVStream* st) {
+        const char type = typeOf(st);
+        const std::string where = "the source's stream " + std::to_string(st->index);
+        if (type == 'v') {
+            if (mapped.video && mapped.video != st)
+                throw UsageError("-map names more than one video stream; the output holds one");
+            if (!Usable(st, AVMEDIA_TYPE_VIDEO))
+                throw EncoderError(where + " is video this FFmpeg cannot decode");
+            mapped.video = st;
+        } else if (type == 'a') {
+            if (!Usable(st, AVMEDIA_TYPE_AUDIO))
+                throw EncoderError(where + " is audio this FFmpeg cannot decode (" +
+                                   avcodec_get_name(st->codecpar->codec_id) + ")");
+            if (std::find(mapped.audio.begin(), mapped.audio.end(), st) == mapped.audio.end())
+                mapped.audio.push_back(st);
+        } else if (type == 's') {
+            if (std::find(mapped.subtitles.begin(), mapped.subtitles.end(), st) == mapped.subtitles.end())
+                mapped.subtitles.push_back(st);
+        }
+    };
+    for (const StreamMap& map : maps) {
+        int seen = 0;
+        bool matched = false;
+        for (unsigned i = 0; i < ic->nb_streams; ++i) {
+            AVStream* st = ic->streams[i];
+            const char type = typeOf(st);
+            if (map.type != 0 && (type == 0 || type != (map.type == 'V' ? 'v' : map.type)))
+                continue;
+            if (map.index && seen++ != *map.index)
+                continue;
+            if (type != 0) {
+                take(st);
+                matched = true;
+            }
+        }
+        if (!matched && !map.optional)
+            throw UsageError(std::string("the source has no ") +
+                             (map.type == 'a' ? "audio" : map.type == 's' ? "subtitle" : map.type ? "video" : "") +
+                             " stream" + (map.index ? " " + std::to_string(*map.index) : "") +
+                             " for -map (a map that ends in ? may match nothing)");
+    }
+    return mapped;
+}
+
 std::optional<Rational> SourceFrameRate(const Source& source, std::optional<Rational> scriptRate) {
     if (scriptRate || !source.video)
         return scriptRate;
@@ -165,9 +234,29 @@ SourceFacts FactsOf(const Input& input, std::optional<Rational> frameRate) {
             facts.sar = {sar.den, sar.num};
         }
     }
+    if (input.video) {
+        const AVCodecParameters* v = input.video->codecpar;
+        facts.timeBase = {input.video->time_base.num, input.video->time_base.den};
+        facts.pixelFormat = static_cast<AVPixelFormat>(v->format);
+        facts.primaries = v->color_primaries;
+        facts.transfer = v->color_trc;
+        facts.matrix = v->color_space;
+        facts.range = v->color_range;
+        facts.chromaLocation = v->chroma_location;
+    }
     if (input.audio) {
-        facts.sampleRate = input.audio->codecpar->sample_rate;
-        facts.channels = input.audio->codecpar->ch_layout.nb_channels;
+        const AVCodecParameters* a = input.audio->codecpar;
+        facts.sampleRate = a->sample_rate;
+        facts.channels = a->ch_layout.nb_channels;
+        if (a->ch_layout.order == AV_CHANNEL_ORDER_NATIVE)
+            facts.layout = a->ch_layout;
+        const AVSampleFormat format = input.audioDecoder ? input.audioDecoder->sample_fmt : AV_SAMPLE_FMT_NONE;
+        const int raw = a->bits_per_raw_sample > 0 ? a->bits_per_raw_sample
+                        : input.audioDecoder     ? input.audioDecoder->bits_per_raw_sample
+                                                 : 0;
+        facts.audioIsFloat = format == AV_SAMPLE_FMT_FLT || format == AV_SAMPLE_FMT_FLTP ||
+                             format == AV_SAMPLE_FMT_DBL || format == AV_SAMPLE_FMT_DBLP;
+        facts.audioBits = raw > 0 ? raw : format != AV_SAMPLE_FMT_NONE ? av_get_bytes_per_sample(format) * 8 : 0;
     }
     return facts;
 }

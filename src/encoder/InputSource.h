@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrava::encoder {
 
@@ -30,6 +31,17 @@ struct Source {
 // Throws EncoderError.
 std::optional<Source> OpenSource(const std::string& path,
                                  std::chrono::milliseconds limit = InputWatch::kOpenLimit);
+
+// The streams the command line's -map options name, in their order; without -map the main video
+// and audio that OpenSource chose. "v" and "V" alike count the video streams that are no cover
+// picture. Throws UsageError for a map that matches nothing and is not optional, or for more than
+// one video stream; EncoderError for mapped audio or video this FFmpeg cannot decode.
+struct MappedStreams {
+    AVStream* video = nullptr;
+    std::vector<AVStream*> audio;
+    std::vector<AVStream*> subtitles;
+};
+MappedStreams MapStreams(const Source& source, const std::vector<StreamMap>& maps);
 
 // The source's frame rate: the script's when given, else libavformat's guess between 1 and 240.
 std::optional<Rational> SourceFrameRate(const Source& source, std::optional<Rational> scriptRate);

@@ -15,7 +15,8 @@ double PacketQuality(const AVPacket* packet) {
         return -1;
     const uint32_t lambda =
         uint32_t(stats[0]) | uint32_t(stats[1]) << 8 | uint32_t(stats[2]) << 16 | uint32_t(stats[3]) << 24;
-    return double(lambda) / FF_QP2LAMBDA;
+    const double q = double(lambda) / FF_QP2LAMBDA;
+    return q <= 255 ? q : -1;  // a flushed encoder's last packets may carry no real quantiser
 }
 
 }  // namespace
@@ -35,10 +36,18 @@ void Muxer::Write(AVPacket* packet, AVStream* stream, AVRational encoderBase, bo
         if (quality >= 0)
             progress_.quality = quality;
     }
-    progress_.seconds = std::max(progress_.seconds, end);
+    if (video || !timeByPictures_)
+        progress_.seconds = std::max(progress_.seconds, end);
     Check(av_interleaved_write_frame(oc_, packet), "cannot write the output file");
     if (oc_->pb)
         progress_.bytes = std::max<int64_t>(progress_.bytes, avio_tell(oc_->pb));
+}
+
+void Muxer::WriteAside(AVPacket* packet, AVStream* stream, AVRational packetBase) {
+    av_packet_rescale_ts(packet, packetBase, stream->time_base);
+    packet->stream_index = stream->index;
+    std::lock_guard lock(mutex_);
+    Check(av_interleaved_write_frame(oc_, packet), "cannot write the output file");
 }
 
 Progress Muxer::Snapshot() {
@@ -60,9 +69,11 @@ void Muxer::SetFinalBytes(int64_t bytes) {
 }
 
 void EncodeFrame(AVCodecContext* encoder, const AVFrame* frame, AVPacket* packet, Muxer& muxer, AVStream* stream,
-                 bool video) {
+                 bool video, const PacketHook& hook) {
     SendFrame(encoder, frame, packet, video ? "the video encoder failed" : "the audio encoder failed",
               [&](AVPacket* given) {
+                  if (hook)
+                      hook(given);
                   muxer.Write(given, stream, encoder->time_base, video);
                   av_packet_unref(given);
               });

@@ -79,7 +79,8 @@ OutputFileGuard::~OutputFileGuard() {
 
 void CarryTags(const AVDictionary* sourceTags, const AVDictionary* audioTags, AVFormatContext* oc) {
     const std::string muxer = oc->oformat->name;
-    if (muxer != "mp4" && muxer != "mov" && muxer != "ipod" && muxer != "mp3")
+    if (muxer != "mp4" && muxer != "mov" && muxer != "ipod" && muxer != "mp3" && muxer != "matroska" &&
+        muxer != "webm" && muxer != "ogg" && muxer != "opus" && muxer != "flac")
         return;
     const auto filled = [](const AVDictionary* tags, const char* key) -> const AVDictionaryEntry* {
         const AVDictionaryEntry* tag = av_dict_get(tags, key, nullptr, 0);  // any letter case

@@ -38,7 +38,7 @@ private:
 };
 
 // The source's tags that the output container holds in tags of its own (MP4, MOV and M4A atoms,
-// MP3's ID3v2): title, artist, album, album_artist, date, creation_time, genre, track, comment.
+// MP3's ID3v2, Matroska and WebM tags, the comments of Ogg, Opus and FLAC): title, artist, album, album_artist, date, creation_time, genre, track, comment.
 // Each is taken from the file's global tags, or, where the file has none of that name, from its
 // audio stream's (Ogg, FLAC in Ogg and Opus keep their comments on the stream); keys in any
 // letter case. Nothing else (no rotation, chapters or the source's encoder). The MOV muxer writes

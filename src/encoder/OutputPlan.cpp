@@ -144,7 +144,17 @@ OutputPlan MakeOutputPlan(const EncoderOptions& o, std::optional<Rational> sourc
     const AVOutputFormat* muxer = plan.muxer;
 
     // Video.
-    plan.videoAllowed = !o.noVideo && muxer->video_codec != AV_CODEC_ID_NONE;
+    // With -map, only what the maps name.
+    const auto mapsAny = [&](std::initializer_list<char> types) {
+        if (o.maps.empty())
+            return true;
+        for (const StreamMap& m : o.maps)
+            for (char t : types)
+                if (m.type == t)
+                    return true;
+        return false;
+    };
+    plan.videoAllowed = !o.noVideo && muxer->video_codec != AV_CODEC_ID_NONE && mapsAny({'v', 'V', 0});
     if (o.noVideo == false && !videoName.empty() && muxer->video_codec == AV_CODEC_ID_NONE)
         throw UsageError("the " + std::string(muxer->name) + " container holds no video; add -vn");
     if (plan.videoAllowed) {
@@ -170,7 +180,7 @@ OutputPlan MakeOutputPlan(const EncoderOptions& o, std::optional<Rational> sourc
     }
 
     // Audio.
-    plan.audioAllowed = !o.noAudio && muxer->audio_codec != AV_CODEC_ID_NONE;
+    plan.audioAllowed = !o.noAudio && muxer->audio_codec != AV_CODEC_ID_NONE && mapsAny({'a', 0});
     if (plan.audioAllowed) {
         const std::string a = Lower(audioName);
         const std::string muxerName = muxer->name;

@@ -49,13 +49,20 @@ struct StageFlags {
 };
 
 // Packets a decoder could not decode, per stream: each cost only its own moment (audio as
-// silence, video as the previous picture held). Written by the demux stage, read after it ended.
+// silence, video as the previous picture held); and the gaps in the audio's own times (sound the
+// container lost), each filled with silence. Written by the demux stage, read after it ended.
 struct DamagedPackets {
     int video = 0;
     int audio = 0;
+    int videoPackets = 0;  // the packets given to each decoder
+    int audioPackets = 0;
+    int audioGaps = 0;
+    double audioGapSeconds = 0;  // the silence put in the gaps
+    double audioSeconds = 0;     // all the audio placed, that silence included
 };
-// The lines that count them at the end of a run ("3 damaged audio packets skipped"), each ending
-// in a line break; empty when nothing was damaged.
+// The lines that count them at the end of a run ("3 damaged audio packets skipped (of 390)",
+// "2 gaps in the audio filled with 1.10 s of silence (of 8.33 s)"), each ending in a line break;
+// empty when nothing was damaged or missing.
 std::string DamageSummary(const DamagedPackets& damaged);
 
 // Reads the window (seeking close to its start), decodes, and queues the frames with their
@@ -76,7 +83,9 @@ SourcePicture SourcePictureOf(const AVStream* video);
 void SelectAndFilterVideo(const VideoSettings& settings, AVPixelFormat format, const SourcePicture& source,
                           int64_t lengthMicros, std::optional<Rational> grid, StageQueues& queues,
                           StageFlags& flags, const Failure& failure);
-void EncodeVideo(const EncodedStream& video, StageQueues& queues, Muxer& muxer, const Failure& failure);
+// keepTimes: the pictures' pts are their times in the encoder's base (else they are numbered).
+void EncodeVideo(const EncodedStream& video, bool keepTimes, StageQueues& queues, Muxer& muxer,
+                 const Failure& failure);
 
 void FilterAudio(AVCodecContext* encoder, double gain, int64_t lengthMicros, StageQueues& queues,
                  const Failure& failure);

@@ -1,5 +1,9 @@
 #include "encoder/Transcoder.h"
 
+#include "encoder/AudioLane.h"
+#include "encoder/StreamExtras.h"
+#include "encoder/SubtitleCopy.h"
+
 #include "encoder/Encoders.h"
 #include "encoder/InputSource.h"
 #include "encoder/OutputFile.h"
@@ -9,6 +13,9 @@
 #include "encoder/StopSignal.h"
 
 #include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace kestrava::encoder {
 
@@ -19,7 +26,10 @@ TranscodeOutcome Transcode(const TranscodeJob& job) {
     std::optional<Source> opened = OpenSource(job.sourcePath);
     if (!opened)
         return TranscodeOutcome::StoppedBeforeOutput;
-    const Source& source = *opened;
+    Source& source = *opened;
+    const MappedStreams mapped = MapStreams(source, o.maps);
+    source.video = mapped.video;
+    source.audio = mapped.audio.empty() ? nullptr : mapped.audio.front();
     const std::optional<Rational> sourceRate = SourceFrameRate(source, job.sourceFrameRate);
     const OutputPlan plan = MakeOutputPlan(o, sourceRate);
     const ConvertedWindow window = WindowOf(source, o);
@@ -27,23 +37,45 @@ TranscodeOutcome Transcode(const TranscodeJob& job) {
     CheckOutputPath(job.sourcePath, o.output, o.overwrite);
     OpenDecoders(input);
     const SourceFacts facts = FactsOf(input, sourceRate);
+    // Every further mapped audio stream, on a reader of its own.
+    std::vector<std::unique_ptr<AudioLane>> lanes;
+    for (size_t i = 1; input.audio && i < mapped.audio.size(); ++i) {
+        std::unique_ptr<AudioLane> lane = OpenAudioLane(job.sourcePath, mapped.audio[i]->index, plan);
+        if (!lane)
+            return TranscodeOutcome::StoppedBeforeOutput;
+        lanes.push_back(std::move(lane));
+    }
 
     // Output: the encoders, their streams, and the file's header.
     OutputContext oc;
     oc.Allocate(plan.muxer, "file:" + o.output);
     CarryTags(source.context->metadata, source.audio ? source.audio->metadata : nullptr, oc.get());
+    const bool mappedByLine = !o.maps.empty();
     VideoSettings video;
     EncodedStream videoOut;
     if (input.video) {
         video = ChooseVideoSettings(o, plan, facts);
         videoOut = AddVideoOutput(oc.get(), plan, video);
+        if (mappedByLine)
+            CarryStreamTags(input.video, videoOut.stream);
+        if (IsModernVideoEncoder(plan.videoEncoder))
+            CarryPictureSideData(input.video, videoOut.stream);
     }
     AudioSettings audio;
     EncodedStream audioOut;
     if (input.audio) {
         audio = ChooseAudioSettings(o, plan, facts);
         audioOut = AddAudioOutput(oc.get(), plan, audio);
+        if (mappedByLine)
+            CarryStreamTags(input.audio, audioOut.stream);
     }
+    for (auto& lane : lanes)
+        AddLaneOutput(*lane, o, plan, sourceRate, oc.get());
+    std::optional<SubtitleCopy> subtitles;
+    if (o.copySubtitles && !mapped.subtitles.empty())
+        subtitles.emplace(job.sourcePath, mapped.subtitles, oc.get());
+    if (o.keepChapters)
+        CarryChapters(source.context.get(), window, oc.get());
     if (StopRequested() || !OpenOutputFile(oc, o.output))
         return TranscodeOutcome::StoppedBeforeOutput;
     OutputFileGuard guard(o.output);  // the file is ours: from here on a failure deletes it
@@ -52,9 +84,16 @@ TranscodeOutcome Transcode(const TranscodeJob& job) {
 
     // The pipeline.
     Muxer muxer(oc.get());
+    if (input.video && IsModernVideoEncoder(plan.videoEncoder))
+        muxer.TimeByPictures();
     Failure failure;
     StageQueues queues;
-    failure.OnFailure([&] { queues.AbortAll(); });
+    const auto abortAll = [&] {
+        queues.AbortAll();
+        for (auto& lane : lanes)
+            lane->queues.AbortAll();
+    };
+    failure.OnFailure(abortAll);
     StageFlags flags;
     DamagedPackets damaged;
     flags.videoDone = !input.video;
@@ -66,7 +105,7 @@ TranscodeOutcome Transcode(const TranscodeJob& job) {
         pipeline.Spawn([&, format, picture = SourcePictureOf(input.video)] {
             SelectAndFilterVideo(video, format, picture, window.length, job.sourceFrameRate, queues, flags, failure);
         });
-        pipeline.Spawn([&] { EncodeVideo(videoOut, queues, muxer, failure); });
+        pipeline.Spawn([&] { EncodeVideo(videoOut, video.keepTimes, queues, muxer, failure); });
     }
     if (input.audio) {
         pipeline.Spawn([&] { FilterAudio(audioOut.encoder.get(), audio.gain, window.length, queues, failure); });
@@ -76,11 +115,17 @@ TranscodeOutcome Transcode(const TranscodeJob& job) {
             WriteAll("audio encoder instances: " + std::to_string(instances) + "\n");
         pipeline.Spawn([&, instances] { EncodeAudio(audioOut, instances, StopFlag(), queues, muxer, flags, failure); });
     }
+    for (auto& lane : lanes)
+        SpawnAudioLane(pipeline, *lane, window, sourceRate,
+                       AudioEncoderInstances(lane->out, input.video != nullptr, job.environment.audioInstances),
+                       StopFlag(), muxer, failure);
+    if (subtitles && !subtitles->Empty())
+        pipeline.Spawn([&] { subtitles->Run(window, muxer, failure); });
     // Status about twice a second while the threads work.
     const bool withVideo = StatusWithVideo(o);
     pipeline.Wait(
         std::chrono::milliseconds(500), [&] { WriteAll(FormatStatus(muxer.Snapshot(), withVideo) + "\r"); },
-        [&] { queues.AbortAll(); });
+        abortAll);
 
     if (failure.Failed()) {
         WriteAll("\n");
@@ -96,6 +141,8 @@ TranscodeOutcome Transcode(const TranscodeJob& job) {
     }
     WriteTrailer(oc, muxer, stopped);
     guard.Keep();
+    for (const auto& lane : lanes)
+        damaged.audio += lane->damaged.audio;
     WriteAll(FormatStatus(muxer.Snapshot(), withVideo) + "\n" + DamageSummary(damaged));
     return stopped ? TranscodeOutcome::Stopped : TranscodeOutcome::Completed;
 }

@@ -5,10 +5,10 @@
 namespace kestrava::encoder {
 
 std::string VideoFilterDescription(const PictureBox& box, FrameSize frame, AVPixelFormat format,
-                                   const Orientation& orientation) {
-    char scale[64];
-    std::snprintf(scale, sizeof scale, "scale=%d:%d:flags=bicubic,", orientation.swapsAxes ? box.height : box.width,
-                  orientation.swapsAxes ? box.width : box.height);
+                                   const Orientation& orientation, bool fullRange) {
+    char scale[96];
+    std::snprintf(scale, sizeof scale, "scale=%d:%d:flags=bicubic%s,", orientation.swapsAxes ? box.height : box.width,
+                  orientation.swapsAxes ? box.width : box.height, fullRange ? ":in_range=full:out_range=full" : "");
     std::string description = scale;
     if (!orientation.filters.empty())
         description += orientation.filters + ",";
@@ -46,9 +46,9 @@ void VideoFilter::Configure(const AVFrame* input, const Orientation& orientation
     char args[256];
     std::snprintf(args, sizeof args,
                   "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d:frame_rate=%d/%d", width_,
-                  height_, inputFormat_, rate_.den, rate_.num, sar_.num > 0 ? sar_.num : 1,
+                  height_, inputFormat_, timeBase_.num, timeBase_.den, sar_.num > 0 ? sar_.num : 1,
                   sar_.den > 0 ? sar_.den : 1, rate_.num, rate_.den);
-    graph_.Build(args, VideoFilterDescription(box, frame_, format_, orientation));
+    graph_.Build(args, VideoFilterDescription(box, frame_, format_, orientation, fullRange_));
 }
 
 }  // namespace kestrava::encoder

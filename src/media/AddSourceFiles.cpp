@@ -57,6 +57,23 @@ std::string BusySpinnerText(int spinStep) {
 
 int NextSpinStep(int spinStep) { return spinStep >= 4 ? 1 : spinStep + 1; }
 
+std::optional<TProbedSource> ProbeSource(const std::string& name, IMediaProbe& probe, IFileSystem& fs,
+                                         char decimalSeparator) {
+    // A clip shorter than a second is listed with the duration "00:00:00" it shows; only a
+    // file without a readable duration is refused.
+    const std::int64_t milliseconds = probe.GetMediaMilliseconds(name);
+    if (milliseconds <= 0) return std::nullopt;
+    // The size is read before the row exists, so a file that cannot be opened for it is
+    // refused like an unreadable one and never leaves a half-filled row.
+    std::int64_t size = 0;
+    try {
+        size = fs.FileSize(name);
+    } catch (const FileError&) {
+        return std::nullopt;
+    }
+    return TProbedSource{FormatFileSize(size, decimalSeparator), SecondsToTimeCode(milliseconds / 1000)};
+}
+
 void AddSourceFiles(ISourceList& grid, const std::vector<std::string>& names, IMediaProbe& probe,
                     IFileSystem& fs, IMessageBoxes& boxes,
                     const std::function<void()>& showSelectedFile, char decimalSeparator) {
@@ -65,32 +82,19 @@ void AddSourceFiles(ISourceList& grid, const std::vector<std::string>& names, IM
         if (hadRows && IsListed(grid, name)) continue;
         if (!IsAcceptedSourceType(name)) continue;
 
-        // A clip shorter than a second is listed with the duration "00:00:00" it shows; only
-        // a file without a readable duration is refused.
-        const std::int64_t milliseconds = probe.GetMediaMilliseconds(name);
-        const std::string duration = SecondsToTimeCode(milliseconds / 1000);
-        const char* warning = hadRows ? kReadErrorWithRows : kReadErrorEmptyList;
-        if (milliseconds <= 0) {
-            ShowMessageBox(boxes, warning, 1);
-            continue;
-        }
-        // The size is read before the row exists, so a file that cannot be opened for it is
-        // refused like an unreadable one and never leaves a half-filled row.
-        std::int64_t size = 0;
-        try {
-            size = fs.FileSize(name);
-        } catch (const FileError&) {
-            ShowMessageBox(boxes, warning, 1);
+        const std::optional<TProbedSource> source = ProbeSource(name, probe, fs, decimalSeparator);
+        if (!source) {
+            ShowMessageBox(boxes, hadRows ? kReadErrorWithRows : kReadErrorEmptyList, 1);
             continue;
         }
         const int row = grid.AppendRow();
         grid.SetCell(row, colCheckStatus, kChecked);
         grid.SetCell(row, colFileName, name);
-        grid.SetCell(row, colFileSize, FormatFileSize(size, decimalSeparator));
-        grid.SetCell(row, colDuration, duration);
+        grid.SetCell(row, colFileSize, source->Size);
+        grid.SetCell(row, colDuration, source->Duration);
         grid.SetCell(row, colStartTime, "00:00:00");
-        grid.SetCell(row, colEndTime, duration);
-        grid.SetCell(row, colCutTime, duration);
+        grid.SetCell(row, colEndTime, source->Duration);
+        grid.SetCell(row, colCutTime, source->Duration);
     }
     if (grid.RowCount() > 0) {
         grid.SetSelected(0, true);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,16 @@ std::string FormatFileSize(std::int64_t size, char decimalSeparator = '.');
 std::string BusySpinnerText(int spinStep);
 // The following spinner step, 4 wrapping to 1.
 int NextSpinStep(int spinStep);
+
+// What the add lists of one file: its size text and its duration cell.
+struct TProbedSource {
+    std::string Size;
+    std::string Duration;
+};
+// Reads a file's duration and size as the add does; none when the file has no readable
+// duration or cannot be opened for its size.
+std::optional<TProbedSource> ProbeSource(const std::string& name, IMediaProbe& probe, IFileSystem& fs,
+                                         char decimalSeparator = '.');
 
 // Appends a row for every accepted, not yet listed name whose duration and size can be read, in
 // order (a clip shorter than a second too, its duration cells "00:00:00"); an unreadable file

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 
+#include "media/SourceSegment.h"
 #include "media/TimeCode.h"
 
 namespace {
@@ -28,12 +29,15 @@ double Fraction(std::int64_t part, std::int64_t whole) {
 
 std::int64_t GetCutLength(const ISourceList& grid, const std::string& path) {
     const std::string wanted = UpperAscii(path);
-    std::int64_t start = 0, end = 0, result = 0;
+    // Every matching row is read in turn: a cell that does not split into three parts keeps
+    // the seconds the row before it gave.
+    TRowSegment segment;
+    std::int64_t result = 0;
     for (int row = 0; row < grid.RowCount(); ++row) {
         if (UpperAscii(grid.Cell(row, colFileName)) != wanted) continue;
-        ReadTimeCode(grid.Cell(row, colStartTime), start);
-        ReadTimeCode(grid.Cell(row, colEndTime), end);
-        result = end - start;
+        ReadTimeCode(grid.Cell(row, colStartTime), segment.Start);
+        ReadTimeCode(grid.Cell(row, colEndTime), segment.End);
+        result = segment.Marked();
     }
     return result;
 }

@@ -82,3 +82,42 @@ AvPacketSpan ReadPacketSpan(AVFormatContext& input) {
     span.reachedEnd = result == AVERROR_EOF;
     return span;
 }
+
+AvStreamEnds MeasureStreamEnds(AVFormatContext& input, double toldSeconds, double tailSeconds) {
+    const std::int64_t origin = input.start_time != AV_NOPTS_VALUE ? input.start_time : 0;
+    bool sought = false;
+    if (toldSeconds > tailSeconds && input.duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
+        const auto target = origin + static_cast<std::int64_t>((toldSeconds - tailSeconds) * AV_TIME_BASE);
+        sought = av_seek_frame(&input, -1, target, AVSEEK_FLAG_BACKWARD) >= 0;
+    }
+    const auto isSound = [](const AVStream* stream) { return stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO; };
+    AvPacketSpan span = ReadPacketSpan(input);
+    const auto ends = [&] {
+        AvStreamEnds measured;
+        for (std::size_t i = 0; i < span.end.size(); ++i) {
+            if (span.end[i] == AV_NOPTS_VALUE) continue;
+            const AVStream& stream = *input.streams[i];
+            const std::int64_t start = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : span.first[i];
+            const double end = static_cast<double>(span.end[i] - start) * av_q2d(stream.time_base);
+            measured.any = std::max(measured.any, end);
+            if (isSound(&stream)) measured.audio = std::max(measured.audio, end);
+        }
+        return measured;
+    };
+    const bool hasSound = std::any_of(input.streams, input.streams + input.nb_streams, isSound);
+    AvStreamEnds measured = ends();
+    if (sought && (span.stampedPackets == 0 || (hasSound && measured.audio < 0)) &&
+        avformat_seek_file(&input, -1, INT64_MIN, origin, origin, 0) >= 0) {
+        span = ReadPacketSpan(input);
+        measured = ends();
+    }
+    // Cut off: a packet could not be read, or the index names data past the file's end.
+    measured.cutOff = !span.reachedEnd;
+    const std::int64_t size = input.pb != nullptr ? avio_size(input.pb) : -1;
+    for (unsigned i = 0; i < input.nb_streams && size > 0; ++i) {
+        const int entries = avformat_index_get_entries_count(input.streams[i]);
+        const AVIndexEntry* last = entries > 0 ? avformat_index_get_entry(input.streams[i], entries - 1) : nullptr;
+        if (last != nullptr && last->pos + last->size > size) measured.cutOff = true;
+    }
+    return measured;
+}

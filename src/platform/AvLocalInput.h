@@ -43,3 +43,16 @@ struct AvPacketSpan {
 
 // Reads packets until the end of the input or the first one that cannot be read.
 AvPacketSpan ReadPacketSpan(AVFormatContext& input);
+
+// Where the data of the longest stream, and of the longest sound stream, really end, in seconds
+// from the start of each stream: the last `tailSeconds` before `toldSeconds` (the header's
+// length) are read after a seek there; the whole input when the seek fails, finds nothing, or
+// the container only guesses its times, and also when the sound ended before those last seconds.
+struct AvStreamEnds {
+    double any = 0;     // 0 when no packet tells its time
+    double audio = -1;  // negative when no sound packet does
+    // The packets did not read through to the end of the file: its data was cut off (a packet
+    // its index names lies past the end) or is damaged there.
+    bool cutOff = false;
+};
+AvStreamEnds MeasureStreamEnds(AVFormatContext& input, double toldSeconds, double tailSeconds);

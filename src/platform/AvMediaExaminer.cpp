@@ -56,30 +56,6 @@ double ToldSeconds(const AVFormatContext& input) {
     return seconds;
 }
 
-// Where the data of the longest stream really ends, from the start of the streams: the last
-// seconds are read after a seek there, the whole file when the seek fails, finds nothing, or
-// the container only guesses its times. 0 when no packet can be read.
-double MeasuredEnd(AVFormatContext& input, double told) {
-    const std::int64_t origin = input.start_time != AV_NOPTS_VALUE ? input.start_time : 0;
-    bool sought = false;
-    if (told > kTailSeconds && input.duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
-        const auto target = origin + static_cast<std::int64_t>((told - kTailSeconds) * AV_TIME_BASE);
-        sought = av_seek_frame(&input, -1, target, AVSEEK_FLAG_BACKWARD) >= 0;
-    }
-    AvPacketSpan span = ReadPacketSpan(input);
-    if (span.stampedPackets == 0 && sought && avformat_seek_file(&input, -1, INT64_MIN, origin, origin, 0) >= 0)
-        span = ReadPacketSpan(input);
-    if (span.stampedPackets == 0) return 0;
-    double seconds = 0;
-    for (std::size_t i = 0; i < span.end.size(); ++i) {
-        if (span.end[i] == AV_NOPTS_VALUE) continue;
-        const AVStream& stream = *input.streams[i];
-        const std::int64_t start = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : span.first[i];
-        seconds = std::max(seconds, Seconds(span.end[i] - start, stream.time_base));
-    }
-    return seconds;
-}
-
 // Decodes the packets of the picture and sound streams of an input, one decoder each, and
 // counts what did not decode.
 class StreamDecoders {
@@ -238,7 +214,10 @@ TMediaFacts AvMediaExaminer::Read(const std::string& path, bool decode) {
         return facts;
     }
     facts.Seconds = ToldSeconds(*input);
-    facts.EndSeconds = MeasuredEnd(*input, facts.Seconds);
+    const AvStreamEnds ends = MeasureStreamEnds(*input, facts.Seconds, kTailSeconds);
+    facts.EndSeconds = ends.any;
+    facts.AudioEndSeconds = ends.audio;
+    facts.CutOff = ends.cutOff;
     if (!decode) {
         facts.TimedOut = Passed(deadline);
         return facts;

@@ -20,6 +20,8 @@ using Clock = std::chrono::steady_clock;
 // at little more than the first packets; these bounds keep it from reading seconds of data.
 constexpr std::int64_t kProbeBytesWhenKnown = 32 * 1024;
 constexpr std::int64_t kAnalyzeMicrosecondsWhenKnown = 100 * 1000;
+// How much of a file's end is read to find where its streams really end.
+constexpr double kTailSeconds = 3;
 
 // The real length, in AV_TIME_BASE units, of a file whose container only guessed it from the
 // bitrate (a raw MPEG video stream, for one, which tells neither its length nor a truthful
@@ -72,5 +74,10 @@ std::int64_t AvMediaProbe::GetMediaMilliseconds(const std::string& name) {
     if (input->duration == AV_NOPTS_VALUE || input->duration <= 0) {
         return 0;
     }
-    return input->duration / (AV_TIME_BASE / 1000);
+    // The streams may run on past what the header tells (the encoder converts them to their own
+    // end): the larger of the two, as the output check reads it.
+    const double told = static_cast<double>(input->duration) / AV_TIME_BASE;
+    const AvStreamEnds ends = MeasureStreamEnds(*input, told, kTailSeconds);
+    const auto measured = static_cast<std::int64_t>(ends.any * 1000);
+    return std::max(input->duration / (AV_TIME_BASE / 1000), measured);
 }

@@ -34,6 +34,8 @@ std::vector<std::string> cstFormatOverrides() { return {"none", "mov", "none", "
 
 std::vector<std::string> cstOutputExtensions() { return {".mp4", ".mov", ".aac", ".m4a", ".mp3"}; }
 
+std::vector<std::string> OutputTypeIds() { return {"mp4", "mov", "aac", "m4a", "mp3"}; }
+
 std::vector<std::string> cstVideoSizes() { return {"320x240", "0"}; }
 
 std::vector<std::string> cstVideoBitrates() { return {"40", "80", "128", "256", "512", "2"}; }

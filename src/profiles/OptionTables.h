@@ -17,6 +17,9 @@ std::vector<std::string> cstQualityNames();
 std::vector<std::string> cstCodecArguments();   // five entries and an unused trailing "0"
 std::vector<std::string> cstFormatOverrides();  // "none" means no container option
 std::vector<std::string> cstOutputExtensions();
+// The identifiers the output types go by outside the window (the batch command's --type, a
+// settings value): "mp4", "mov", "aac", "m4a", "mp3".
+std::vector<std::string> OutputTypeIds();
 
 std::vector<std::string> cstVideoSizes();
 std::vector<std::string> cstVideoBitrates();

@@ -1,10 +1,7 @@
 #include "profiles/QualityProfiles.h"
 
-#include <array>
 #include <string>
 
-#include "storage/NumberReading.h"
-#include "text/SplitText.h"
 #include "profiles/OptionTables.h"
 #include "storage/IniFile32.h"
 #include "storage/MessageBoxes.h"
@@ -25,6 +22,20 @@ bool AcceptProfileName(const std::string& name, const TProfileFiles& profiles, I
 }
 
 }  // namespace
+
+ISelector& TSelectors::Option(TOptionKind kind) const {
+    switch (kind) {
+        case TOptionKind::VideoSize: return cbbVideoSize;
+        case TOptionKind::VideoBitrate: return cbbVideoBitrate;
+        case TOptionKind::FrameRate: return cbbFramerate;
+        case TOptionKind::Aspect: return cbbAspectratio;
+        case TOptionKind::AudioBitrate: return cbbAudioBitrate;
+        case TOptionKind::SampleRate: return cbbAudioSample;
+        case TOptionKind::Volume: return cbbAudioVolumeGain;
+        case TOptionKind::Channels: return cbbAudioChannels;
+    }
+    return cbbVideoSize;  // every kind is listed above
+}
 
 TQualityProfiles::TQualityProfiles(TSelectors selectors, TProfileFiles& profiles)
     : s_(selectors), profiles_(profiles) {}
@@ -78,13 +89,7 @@ void TQualityProfiles::ApplyQualityProfile() {
         s_.cbbCustomProfile.SetItemIndex(quality - kQualityLevelCount);
         ApplyCustomProfile();
     }
-
-    ISelector* targets[] = {&s_.cbbVideoSize,    &s_.cbbFramerate,     &s_.cbbVideoBitrate,
-                            &s_.cbbAudioBitrate, &s_.cbbAudioChannels, &s_.cbbAudioSample};
-    const std::vector<std::string> fields = SplitText(row, '|');
-    for (size_t i = 0; i < fields.size() && i < std::size(targets); ++i) {
-        if (fields[i] != "none") targets[i]->SetItemIndex(StrToIntStrict(fields[i]));
-    }
+    ForEachPresetField(row, [this](TOptionKind kind, int index) { s_.Option(kind).SetItemIndex(index); });
 }
 
 std::string TQualityProfiles::ReadSelectedCustomProfile() const {
@@ -93,26 +98,27 @@ std::string TQualityProfiles::ReadSelectedCustomProfile() const {
 }
 
 void TQualityProfiles::ApplyCustomProfile() {
-    const std::string value = ReadSelectedCustomProfile();
-    if (value.empty()) return;
-    const std::vector<std::string> pieces = SplitText(value, '|');
-    if (pieces.size() != 6) return;
-    ISelector* targets[] = {&s_.cbbVideoSize,    &s_.cbbFramerate,     &s_.cbbVideoBitrate,
-                            &s_.cbbAudioBitrate, &s_.cbbAudioChannels, &s_.cbbAudioSample};
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        if (!pieces[i].empty()) targets[i]->SetItemIndex(StrToIntStrict(pieces[i]));
-    }
+    ForEachProfileField(ReadSelectedCustomProfile(),
+                        [this](TOptionKind kind, int index) { s_.Option(kind).SetItemIndex(index); });
 }
 
 std::string TQualityProfiles::CurrentProfileValue() const {
-    const ISelector* sources[] = {&s_.cbbVideoSize,    &s_.cbbFramerate,     &s_.cbbVideoBitrate,
-                                  &s_.cbbAudioBitrate, &s_.cbbAudioChannels, &s_.cbbAudioSample};
     std::string value;
-    for (const ISelector* s : sources) {
+    for (TOptionKind kind : kProfileFields) {
         if (!value.empty()) value += '|';
-        value += std::to_string(s->ItemIndex());
+        value += std::to_string(s_.Option(kind).ItemIndex());
     }
     return value;
+}
+
+TConversionSettings TQualityProfiles::SelectedSettings() const {
+    TConversionSettings settings;
+    settings.OutputType = OutputTypeId(s_.cbbOutputFiletype.ItemIndex());
+    const int quality = s_.cbbProfile.ItemIndex();
+    if (quality >= 0 && quality < kQualityLevelCount) settings.Quality = QualityIds()[static_cast<size_t>(quality)];
+    settings.CustomProfile = s_.cbbCustomProfile.SelectedText();
+    for (TOptionKind kind : kOptionKinds) settings.Options[kind] = s_.Option(kind).SelectedText();
+    return settings;
 }
 
 bool TQualityProfiles::AddCustomProfile(INamePrompt& prompt, IMessageBoxes& boxes) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "profiles/ConversionSettings.h"
 #include "profiles/ProfileFiles.h"
 #include "profiles/Selector.h"
 
@@ -21,6 +22,9 @@ struct TSelectors {
     ISelector& cbbAudioVolumeGain;
     ISelector& cbbAudioChannels;
     ISelector& cbbCustomProfile;
+
+    // The options dialog's list of that option.
+    ISelector& Option(TOptionKind kind) const;
 };
 
 // Asks the user for a profile name (a text-input dialog with OK and Cancel).
@@ -71,6 +75,10 @@ public:
 
     // The six profile selections joined with "|".
     std::string CurrentProfileValue() const;
+    // What the selectors hold, as one value: the output type, the quality level, the custom
+    // profile selected in the options dialog (which a build applies again) and the eight
+    // options' words. The output folder is not theirs: it is left empty.
+    TConversionSettings SelectedSettings() const;
     // Add: counts the command, proposes "UserProfileInfo" + n and stores the options under the
     // confirmed name. False when the prompt was cancelled, or when the name would not read back
     // from the profile file exactly and as no other profile (IsStorableProfileName), which is

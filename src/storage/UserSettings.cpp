@@ -20,9 +20,13 @@ void TUserSettings::LoadUserSettings(ICheckBox& chkShowOutputDirectory, ICheckBo
     const TIniFile32 ini(FileName_, *Fs_);
     chkShowOutputDirectory.SetChecked(ini.ReadString(kSection, "SHWDDir", "0") == "1");
     chkShutdown.SetChecked(ini.ReadString(kSection, "SHUTDOWN", "0") == "1");
-    std::string outDir = ini.ReadString(kSection, "OutDir", edtOutputFolder.Text());
+    edtOutputFolder.SetText(ReadOutputFolder(edtOutputFolder.Text()));
+}
+
+std::string TUserSettings::ReadOutputFolder(const std::string& defaultFolder) const {
+    std::string outDir = TIniFile32(FileName_, *Fs_).ReadString(kSection, "OutDir", defaultFolder);
     if (!outDir.empty() && outDir.front() != '/') outDir = AppPath_ + outDir;
-    edtOutputFolder.SetText(outDir);
+    return outDir;
 }
 
 void TUserSettings::SaveUserSettings(const ICheckBox& chkShowOutputDirectory,

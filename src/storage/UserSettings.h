@@ -22,6 +22,9 @@ public:
     // the check for taken names and the encoder's command line all mean the same folder.
     void LoadUserSettings(ICheckBox& chkShowOutputDirectory, ICheckBox& chkShutdown,
                           ITextBox& edtOutputFolder) const;
+    // The output folder as LoadUserSettings shows it: OutDir, a relative one joined to the
+    // program folder; `defaultFolder` when none is stored.
+    std::string ReadOutputFolder(const std::string& defaultFolder) const;
     // SHWDDir, SHUTDOWN ("1"/"0") and OutDir, in that order, each write saving the file. A
     // folder that no INI line can hold (TIniFile32::CanHold) is not written: the file keeps
     // its old OutDir.

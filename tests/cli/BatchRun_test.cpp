@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "cli/BatchFileSystem.h"
 #include "cli/CliTestSupport.h"
 #include "fakes/ConversionRig.h"
@@ -238,6 +240,114 @@ TEST_F(BatchRun, JsonPrintsOneObjectPerEventAndQuietKeepsStandardErrorEmpty) {
     }
     EXPECT_EQ(started, 2);
     EXPECT_EQ(ended, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BatchRun, TheReportOpensWithWhatMadeItAndReplacesTheOldOneWhole) {
+    const fs::path clip = CopyClip(Clip("clip.mp4"), folder.Folder("in") / "clip.mp4");
+    const fs::path out = folder.Folder("out");
+    const fs::path report = out / "report.json";
+    // A reader that opened the old report keeps reading the old one: the new one is renamed over
+    // it, never written into it.
+    std::ofstream(report) << "{\"old\": true}\n";
+    fs::create_hard_link(report, folder.Folder("reader") / "held.json");
+    const std::vector<std::string> arguments = {"--type", "mp3", "--channels", "1", "--jobs", "1",
+                                                "--out", out.string(), "--report", report.string(),
+                                                clip.string()};
+    const RunResult run = RunProgram(folder.Batch(), arguments);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadJson(folder.Folder("reader") / "held.json"), nlohmann::json({{"old", true}}));
+
+    const nlohmann::json json = ReadJson(report);
+    ASSERT_TRUE(json.contains("context")) << json;
+    EXPECT_EQ(json.begin().key(), "context");
+    const nlohmann::json& context = json["context"];
+    EXPECT_EQ(context["schema"], 1);
+    EXPECT_EQ(context["program"], "kestrava-batch");
+    const RunResult version = RunProgram(folder.Batch(), {"--version"});
+    EXPECT_EQ("kestrava-batch " + context["version"].get<std::string>() + "\n", version.out);
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    EXPECT_EQ(context["host"], host);
+    std::vector<std::string> argv = {folder.Batch().string()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    EXPECT_EQ(context["arguments"], argv);
+    for (const char* key : {"started", "ended"}) {
+        const std::string stamp = context[key];
+        EXPECT_EQ(stamp.size(), std::string("2024-05-01T14:03:22+02:00").size()) << stamp;
+        EXPECT_EQ(stamp[10], 'T') << stamp;
+    }
+    EXPECT_LE(context["started"].get<std::string>(), context["ended"].get<std::string>());
+    const nlohmann::json& settings = context["settings"];
+    EXPECT_EQ(settings["out"], out.string());
+    EXPECT_EQ(settings["jobs"], 1);
+    EXPECT_EQ(settings["type"], "mp3") << settings;
+    EXPECT_EQ(settings["options"]["channels"].get<std::string>().rfind("1", 0), 0u) << settings;
+    // Nothing but the output and the report is left in the folder.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(out)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"clip.mp3", "report.json"}));
+}
+
+TEST_F(BatchRun, AReportIsNeverLeftEmptyByACommandThatEndsEarly) {
+    const fs::path clip = CopyClip(Clip("clip.mp4"), folder.Folder("in") / "clip.mp4");
+    const fs::path report = folder.Folder("reports") / "report.json";
+    // Not even root may make a folder in /proc: refused after the report was found writable.
+    const RunResult run = RunProgram(folder.Batch(), {"--out", "/proc/kestrava", "--report",
+                                                      report.string(), clip.string()});
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_NE(run.err.find("cannot be made"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::is_empty(folder.Folder("reports")));
+}
+
+// A source shorter than a second is listed and converted as the window converts it; what the
+// encoder says it filled in is the row's note; a source that lost more than a tenth of its sound
+// fails its row, whose output stays for the user to judge.
+TEST_F(BatchRun, ShortSourcesConvertAndWhatTheSourceLostIsTold) {
+    const fs::path in = folder.Folder("in");
+    const auto make = [&](const std::string& arguments, const fs::path& path) {
+        ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y " + arguments + " '" + path.string() + "'").c_str()), 0);
+    };
+    const std::string av = "-f lavfi -i testsrc=size=160x120:rate=25:duration=3 -f lavfi -i sine=duration=3 "
+                           "-c:v mpeg4 -c:a aac -b:a 64k ";
+    const fs::path half = in / "half.mp4";
+    make("-f lavfi -i testsrc=size=160x120:rate=25:duration=0.5 -f lavfi -i sine=duration=0.5 -c:v mpeg4 -c:a aac",
+         half);
+    const fs::path few = in / "few lost.mkv";
+    make(av + "-bsf:a \"noise=drop='not(mod(n+1,40))'\"", few);
+    const fs::path many = in / "many lost.mkv";
+    make(av + "-bsf:a \"noise=drop='not(mod(n,5))'\"", many);
+    const fs::path out = folder.Folder("out");
+    const fs::path report = out / "report.json";
+    const RunResult run = RunProgram(folder.Batch(), {"--type", "mp4", "--out", out.string(), "--report",
+                                                      report.string(), half.string(), few.string(), many.string()});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const nlohmann::json json = ReadJson(report);
+    ASSERT_EQ(json["rows"].size(), 3u) << run.err;
+    const nlohmann::json& short_ = json["rows"][0];
+    EXPECT_EQ(short_["result"], "converted") << short_["reason"];
+    EXPECT_EQ(short_["check"], "passed");
+    EXPECT_NEAR(ProbeSeconds(out / "half.mp4"), 0.5, 0.1);
+
+    const nlohmann::json& fewRow = json["rows"][1];
+    EXPECT_EQ(fewRow["result"], "converted") << fewRow["reason"];
+    EXPECT_NE(fewRow["note"].get<std::string>().find("gaps in the audio filled with"), std::string::npos)
+        << fewRow["note"];
+    EXPECT_NE(run.err.find("done  few lost.mp4  "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("(" + fewRow["note"].get<std::string>() + ")"), std::string::npos) << run.err;
+
+    const nlohmann::json& manyRow = json["rows"][2];
+    EXPECT_EQ(manyRow["result"], "failed");
+    EXPECT_EQ(manyRow["reason"].get<std::string>().rfind("the source's audio is missing ", 0), 0u)
+        << manyRow["reason"];
+    EXPECT_TRUE(fs::exists(out / "many lost.mp4"));
+    const std::vector<std::string> log = folder.LogMessages();
+    EXPECT_TRUE(Contains(log, "Convert note: " + many.string() + " -> " + manyRow["note"].get<std::string>()));
+    EXPECT_TRUE(Contains(log, "Convert failure: " + many.string() + " -> " + manyRow["reason"].get<std::string>()));
 }
 
 }  // namespace

@@ -318,6 +318,11 @@ TEST_F(ConversionBatch, FailedRowsAreListedInOneWarningBeforeTheAfterJob) {
         {"no-output-quiet.avi", 0, false, {}, "No output file was written."},
         {"not-started.avi", IEncoderRun::kNoExitCode, false, {}, "The encoder could not be started."},
         {"signalled.avi", IEncoderRun::kNoExitCode, false, {"frame=9 time=2.00"}, "frame=9 time=2.00"},
+        // A source that lost more than a tenth of a stream: its output stays, the row fails.
+        {"lost.avi", 0, true, {"banner", "frame=9 time=2.00\r", "frame=9 time=2.00\n5572 damaged audio pack",
+                                "ets skipped (of 6215)\n"},
+         "the source's audio could not be decoded: 5572 of 6215 packets"},
+        {"few-lost.avi", 0, true, {"banner", "frame=9 time=2.00\n3 damaged audio packets skipped (of 6215)\n"}, ""},
     };
     for (const Case& c : cases) AddRow(c.name);
     chkShutdown.SetChecked(true);
@@ -333,13 +338,17 @@ TEST_F(ConversionBatch, FailedRowsAreListedInOneWarningBeforeTheAfterJob) {
     }
     EXPECT_FALSE(batch.Running());
 
-    std::string report = "6 files could not be converted:";
+    std::string report = "7 files could not be converted:";
     for (const Case& c : cases)
         if (!c.expected.empty()) report += std::string("\n\n/videos/") + c.name + "\n" + c.expected;
     ASSERT_EQ(boxes.Texts(), std::vector<std::string>{report});
     EXPECT_EQ(boxes.Shown[0].icon, IMessageBoxes::Icon::Warning);
-    EXPECT_EQ(batch.FailedRows().size(), 6u);
+    EXPECT_EQ(batch.FailedRows().size(), 7u);
     EXPECT_EQ(Count("Convert failure: /videos/silent.avi -> The encoder ended with code 3."), 1);
+    EXPECT_EQ(Count("Convert note: /videos/few-lost.avi -> 3 damaged audio packets skipped (of 6215)"), 1);
+    EXPECT_EQ(Count("Convert failure: /videos/lost.avi -> the source's audio could not be decoded: 5572 of 6215 "
+                    "packets"),
+              1);
     // The after-job actions still follow.
     EXPECT_EQ(afterJob.opened.size(), 1u);
     EXPECT_EQ(afterJob.powerOffs, 1);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "conversion/OutputCheck.h"
 #include "fakes/ConversionRig.h"
 #include "fakes/FakeBatchState.h"
 #include "fakes/MemoryFileSystem.h"
@@ -13,16 +14,19 @@ class ConversionProgress : public ::testing::Test {
 protected:
     ConversionProgress()
         : rig("/prog/", NativeNaming(), fs, "/out"),
-          progress(rig.proc, TProgressView{fileBar, totalBar, counter, info, fileName, status}) {
+          progress(TProgressView{fileBar, totalBar, counter, info, fileName, status}) {
         progress.Follow(batch);
         batch.checked = 2;
         batch.row.LengthSeconds = 90;
         SetJob(0);
     }
+    // The batch's row as a build for `outputType` makes it (its extension `ext` where given).
     void SetJob(int outputType, const std::string& ext = "") {
-        rig.lib.ConvertParam.CodecParam = rig.lib.GetCodecParam(outputType);
-        rig.lib.ConvertParam.OutputExt = ext.empty() ? rig.lib.GetOutputExt(outputType) : ext;
-        rig.lib.ConvertParam.InputFile = "/videos/clip.avi";
+        TConvertParameterStruct& job = batch.row.Param;
+        job.CodecParam = rig.lib.GetCodecParam(outputType);
+        job.OutputExt = ext.empty() ? rig.lib.GetOutputExt(outputType) : ext;
+        job.InputFile = "/videos/clip.avi";
+        batch.row.AudioOnly = TOutputCheck::AudioOnly(job);
     }
     // The banner, then one status text.
     void Feed(const std::string& text) {

@@ -15,6 +15,16 @@ TMediaFacts Facts(bool video, bool audio, double seconds, double fps = 0, double
     return facts;
 }
 
+TMediaFacts SoundEndsAt(TMediaFacts facts, double end) {
+    facts.AudioEndSeconds = end;
+    return facts;
+}
+
+TMediaFacts CutOff(TMediaFacts facts) {
+    facts.CutOff = true;
+    return facts;
+}
+
 TMediaFacts Undecodable(TMediaFacts facts, const char* stream, double at) {
     facts.Undecodable = stream;
     facts.UndecodableAt = at;
@@ -49,8 +59,21 @@ TEST(ConversionOutputCheck, ExpectationFromTheOutputTypeTheSourceAndTheSegment) 
         {"streams past the header's length", false, Facts(true, true, 4.4, 0, 5.37), 0, 5, true, true, 5, 0.04},
         {"streams past the header, whole file", false, Facts(true, true, 4.4, 0, 5.37), 0, 6, true, true, 5.37,
          0.04},
+        // A header that tells more than the streams hold (an AIFF whose header claims half an
+        // hour for 12.3 s of sound): the output is held to what the streams hold.
+        {"header claims more", false, Facts(true, true, 8, 0, 1.2), 0, 9, true, true, 1.2, 0.04},
         // A source cut off before the length its header tells: the output is held to the header.
-        {"source cut off", false, Facts(true, true, 8, 0, 1.2), 0, 9, true, true, 8, 0.04},
+        {"source cut off", false, CutOff(Facts(true, true, 8, 0, 1.2)), 0, 9, true, true, 8, 0.04},
+        {"source cut off, audio output", true, CutOff(SoundEndsAt(Facts(true, true, 8, 0, 1.2), 1.1)), 0, 9,
+         false, true, 8, 0.1},
+        {"header claims far more", true, Facts(false, true, 1963.5, 0, 12.3), 0, 1963, false, true, 12.3, 0.1},
+        // An audio-only output of a source whose sound ends before its picture: the sound's length.
+        {"audio output, sound ends first", true, SoundEndsAt(Facts(true, true, 10.1, 25, 10.1), 9.845), 0, 10,
+         false, true, 9.845, 0.1},
+        {"audio output, sound not measured", true, Facts(true, true, 10.1, 25, 10.1), 0, 10, false, true, 10,
+         0.1},
+        {"video output, sound ends first", false, SoundEndsAt(Facts(true, true, 10.1, 25, 10.1), 9.845), 0, 10,
+         true, true, 10, 0.04},
         {"no segment length", false, av, 0, 0, true, true, -1, 0.04},
         {"negative segment", false, av, 30, -30, true, true, -1, 0.04},
     };

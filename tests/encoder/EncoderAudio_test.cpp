@@ -61,7 +61,8 @@ TEST(EncoderAudio, LoudSourceAtFiveHundredIsLimitedNotWrapped) {
     for (int type : {3, 4}) {
         const AudioLevel level = ConvertAndMeasure(Fixture("loud.wav"), type, " -vol 500");
         EXPECT_LE(level.peak, 1.02) << type;
-        EXPECT_GT(level.rms, 0.5) << type;  // loud, not muted
+        // Loud, not muted: held at the ceiling (-4 dBFS before AAC at 64 kb/s a channel and up).
+        EXPECT_GT(level.rms, 0.4) << type;
         // A wrapped sample flips sign: the 440 Hz tone keeps its 880 zero crossings a second.
         EXPECT_NEAR(level.crossingsPerSecond, 880, 880 * 0.03) << type;
     }
@@ -115,6 +116,36 @@ TEST(EncoderAudio, LoudSourcesTurnedUpStayUnderFullScaleAfterEncoding) {
                 const double peak = TruePeakDb(out);
                 EXPECT_LE(peak, -0.5);
                 EXPECT_GT(peak, -4.0);  // loud, not turned down as a whole
+            }
+}
+
+// The same at the presets' lower bitrates, with their channels and sample rates: the fewer bits a
+// channel has, the more the encoder lifts the peaks, and the lower the limiter holds them. (The
+// presets' 192 kb/s behaves as 128 and 224 do above.)
+TEST(EncoderAudio, LoudSongsStayUnderFullScaleAtThePresetsLowerBitrates) {
+    struct Preset {
+        const char* kbps;
+        const char* channels;
+        const char* rate;
+    };
+    const Preset presets[] = {{" -ab 48", " -ac 1", " -ar 22050"}, {" -ab 80", " -ac 2", " -ar 32000"}};
+    for (const auto& [source, volume] : {std::pair{"loudmusic.wav", " -vol 500"}, std::pair{"twotone.wav", " -vol 200"}})
+        for (const int type : {3, 4})
+            for (const Preset& p : presets) {
+                SCOPED_TRACE(std::string(source) + " type " + std::to_string(type) + p.kbps + p.channels + p.rate +
+                             volume);
+                TempDir dir;
+                const std::string out = dir / (type == 3 ? "out.m4a" : "out.mp3");
+                Fragments f = FragmentsForType(type);
+                f.audioBitrate = p.kbps;
+                f.channels = p.channels;
+                f.sampleRate = p.rate;
+                f.volume = volume;
+                const RunResult r = RunCommandLine(BuildCommandLine(kFavc, Fixture(source), f, out));
+                ASSERT_EQ(r.exitCode, 0) << r.output;
+                const double peak = TruePeakDb(out);
+                EXPECT_LE(peak, -0.5);
+                EXPECT_GT(peak, -5.5);
             }
 }
 

@@ -127,7 +127,7 @@ TEST(EncoderDamaged, ADamagedPacketCostsAMomentNotTheFile) {
         }
         const RunResult r = RunCommandLine(line);
         EXPECT_EQ(r.exitCode, 0) << c.fixture << "\n" << r.output;
-        EXPECT_TRUE(std::regex_search(r.output, std::regex("\n[0-9]+ damaged audio packets? skipped\n")))
+        EXPECT_TRUE(std::regex_search(r.output, std::regex("\n[0-9]+ damaged audio packets? skipped \\(of [0-9]+\\)\n")))
             << c.fixture << "\n" << r.output;
         // Told once, not once a packet.
         EXPECT_EQ(r.output.find("damaged audio in the source"), r.output.rfind("damaged audio in the source"))

@@ -94,6 +94,25 @@ std::string WithShortAsfHeader(const std::string& asf, const TempDir& dir) {
     return path;
 }
 
+// An AVI at 15 fps whose video time base is written rounded to the microsecond, 66667/1000000 s
+// (as some capture programs write it): its 45 frames end 15 microseconds past 3 s.
+std::string WithRoundedFrameTime(const std::string& avi, const TempDir& dir) {
+    std::string bytes = ReadFile(avi);
+    // The video stream header: its scale and rate lie 20 and 24 bytes past "vids".
+    const size_t at = bytes.find("vids");
+    if (at == std::string::npos)
+        throw std::runtime_error("no video stream header in " + avi);
+    const auto put = [&](size_t where, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[where + i] = static_cast<char>(value >> (8 * i));
+    };
+    put(at + 20, 66667);
+    put(at + 24, 1000000);
+    const std::string path = dir / "rounded frame time.avi";
+    WriteFile(path, bytes);
+    return path;
+}
+
 // The video ends with its own last frame, whatever the container says of its length, and never
 // a frame past the source's pictures.
 TEST(EncoderSegment, WholeFileEndsWithTheLastFrameBeforeTheSourcesEnd) {
@@ -115,6 +134,8 @@ TEST(EncoderSegment, WholeFileEndsWithTheLastFrameBeforeTheSourcesEnd) {
         {Fixture("raw.m2v"), 45},
         {Fixture("bframes.3gp"), 60},
         {Fixture("vp9.avi"), 45},
+        {WithRoundedFrameTime(Fixture("cinepak.avi"), sources), 45},  // ends 15 us past 3 s
+        {Fixture("halfbase.avi"), 100, 25},  // frames without times, a time base of half a frame
     };
     for (const Case& c : cases) {
         TempDir dir;

@@ -21,7 +21,7 @@ using namespace kestrava::encoder;
 struct Dialog {
     Dialog()
         : rig("/prog/", NativeNaming(), fs, "/out"),
-          progress(rig.proc, TProgressView{fileBar, totalBar, counter, info, fileName, status}) {
+          progress(TProgressView{fileBar, totalBar, counter, info, fileName, status}) {
         fs.AddFolder("/prog");
         rig.list.AddFile("/videos/clip.avi", "00:01:30");
         progress.Follow(batch);

@@ -71,6 +71,11 @@ std::string ShellQuote(const std::string& s) {
 // The ffmpeg CLI arguments (after -y and before the output) of each fixture.
 const std::map<std::string, std::string>& FixtureRecipes() {
     static const std::string tone = "0.25*sin(2*PI*440*t)";
+    // A louder tone, silent from 3.5 to 4 s: an aevalsrc source in double quotes (for its commas).
+    static const auto marked = [](int rate) {
+        const std::string wave = "if(between(t,3.5,4),0,0.5*sin(2*PI*440*t))";
+        return "-f lavfi -i \"aevalsrc='" + wave + "|" + wave + "':s=" + std::to_string(rate) + ":d=6\"";
+    };
     static const std::string quadrants = "if(lt(X,W/2),if(lt(Y,H/2),40,160),if(lt(Y,H/2),100,220))";
     // Diagonal waves drifting 6 pixels a frame: the same picture on every run (the gradients
     // source draws other colours and paths each time, even with a seed), and enough motion
@@ -116,6 +121,9 @@ const std::map<std::string, std::string>& FixtureRecipes() {
         {"loudmusic.wav", "-f lavfi -i aevalsrc='0.5*sin(2*PI*110*t)+0.3*sin(2*PI*3000*t)+0.2*(random(0)*2-1)|"
                           "0.5*sin(2*PI*110*t+1)+0.3*sin(2*PI*3000*t+2)+0.2*(random(1)*2-1):s=44100:d=3' "
                           "-c:a pcm_s16le"},
+        // Two loud tones whose sum peaks near full scale.
+        {"twotone.wav", "-f lavfi -i aevalsrc='0.45*sin(2*PI*997*t)+0.45*sin(2*PI*3000*t)|"
+                        "0.45*sin(2*PI*997*t+1)+0.45*sin(2*PI*3000*t+2):s=44100:d=3' -c:a pcm_s16le"},
         {"loudsurround.wav",
          "-f lavfi -i aevalsrc='0.89*sin(2*PI*440*t)|0.89*sin(2*PI*440*t)|0.89*sin(2*PI*440*t)|0|"
          "0.89*sin(2*PI*440*t)|0.89*sin(2*PI*440*t):s=48000:d=3:c=5.1' -c:a pcm_s16le"},
@@ -165,6 +173,12 @@ const std::map<std::string, std::string>& FixtureRecipes() {
         {"raw.m2v", "-f lavfi -i testsrc=size=160x120:rate=25:duration=3 -c:v mpeg2video -q:v 4"},
         {"bframes.3gp", "-f lavfi -i testsrc=size=176x144:rate=15:duration=4 -f lavfi -i aevalsrc='" + tone +
                             ":s=8000:d=4' -c:v mpeg4 -bf 2 -q:v 4 -c:a aac -b:a 16k"},
+        {"cinepak.avi", "-f lavfi -i testsrc=size=160x120:rate=15:duration=3 -c:v cinepak"},
+        // H.264 with B-frames from MPEG-TS copied into AVI: a time base of half a frame, and the
+        // B-frames' packets without times.
+        {"halfbase.ts", "-f lavfi -i testsrc=size=160x120:rate=25:duration=4 -c:v libx264 -preset ultrafast "
+                        "-bf 2 -pix_fmt yuv420p"},
+        {"halfbase.avi", "-i {halfbase.ts} -c copy"},
         {"vp9.avi", "-f lavfi -i testsrc=size=160x120:rate=25:duration=3 -c:v libvpx-vp9 -deadline realtime "
                     "-cpu-used 8 -b:v 200k"},
         // A music video's tags (and an encoder's).
@@ -193,6 +207,39 @@ const std::map<std::string, std::string>& FixtureRecipes() {
          "-f lavfi -i testsrc=size=320x240:rate=25:duration=4 -f lavfi -i aevalsrc='" + tone + "|" + tone +
              ":s=48000:d=4' -c:v mpeg4 -q:v 3 -c:a ac3 -b:a 192k"},
         {"damage.rm", "-f lavfi -i aevalsrc='" + tone + "|" + tone + ":s=44100:d=4' -c:a ac3 -b:a 128k"},
+        // Sources that lost sound on the way: a tone silent from 3.5 to 4 s, so that where the
+        // silence ends shows where the sound after a loss was placed. ASF whose audio packets
+        // from 2 to 3 s were dropped in a remux; Matroska missing every ninth AAC packet; Ogg
+        // Vorbis for the tests to spoil a page of.
+        {"marked.asf", "-f lavfi -i testsrc=size=160x120:rate=25:duration=6 " + marked(44100) +
+                           " -c:v wmv2 -q:v 8 -c:a wmav2 -b:a 64k"},
+        {"gap.asf", "-i {marked.asf} -c copy -bsf:a \"noise=drop='between(pts*tb,2,3)'\""},
+        {"gaps.mkv", "-f lavfi -i testsrc=size=160x120:rate=25:duration=6 " + marked(48000) +
+                         " -c:v mpeg4 -q:v 8 -c:a aac -b:a 64k -bsf:a \"noise=drop='not(mod(n,9))'\""},
+        {"marked.ogg", marked(44100) + " -c:a libvorbis -q:a 6"},
+        // The newer output types' sources: a short 1080p clip; a phone-like clip, stored 320x176
+        // and turned a quarter, its pictures 30 and 45 ms apart in turn; a 10-bit HLG clip; a film
+        // with two audio tracks in two languages, a text subtitle and two chapters; 7.1 sound.
+        {"hd.mp4", "-f lavfi -i testsrc2=size=1920x1080:rate=25:duration=0.4 -f lavfi -i aevalsrc='" + tone +
+                       ":s=48000:d=0.4' -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -b:a 96k"},
+        {"phone.mp4", "-i {phonevfr.mp4} -c copy -metadata:s:v rotate=90"},
+        {"phonevfr.mp4", "-f lavfi -i testsrc2=size=320x176:rate=30:duration=1.5 -f lavfi -i aevalsrc='" + tone +
+                          "|" + tone + ":s=48000:d=1.5' -vf \"setpts=(floor(N/2)*75+mod(N\\,2)*30)/1000/TB\" "
+                          "-fps_mode passthrough -video_track_timescale 90000 -c:v libx264 -preset ultrafast "
+                          "-pix_fmt yuv420p -c:a aac -b:a 96k"},
+        {"hlg.mp4", "-f lavfi -i testsrc2=size=320x180:rate=25:duration=1 -f lavfi -i aevalsrc='" + tone +
+                        "|" + tone + ":s=48000:d=1' -pix_fmt yuv420p10le -c:v libx265 -preset ultrafast "
+                        "-x265-params log-level=error -color_primaries bt2020 -color_trc arib-std-b67 "
+                        "-colorspace bt2020nc -tag:v hvc1 -c:a aac -b:a 96k"},
+        {"film.mkv", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -f lavfi -i aevalsrc='" + tone +
+                         ":s=48000:d=2' -f lavfi -i aevalsrc='0.25*sin(2*PI*660*t)|0.25*sin(2*PI*660*t):s=44100:d=2' "
+                         "-i {subtitles.srt} -i {chapters.txt} -map 0 -map 1 -map 2 -map 3 -map_metadata 4 "
+                         "-map_chapters 4 -c:v libx264 -preset ultrafast -c:a:0 aac -c:a:1 libvorbis -c:s srt "
+                         "-metadata:s:a:0 language=eng -metadata:s:a:1 language=fra "
+                         "-metadata:s:a:1 title=Commentaire -metadata:s:s:0 language=deu"},
+        {"surround71.wav",
+         "-f lavfi -i aevalsrc='" + tone + "|" + tone + "|" + tone + "|0|" + tone + "|" + tone + "|" + tone + "|" +
+             tone + ":s=48000:d=1:c=7.1' -c:a pcm_s16le"},
         {"long.avi",
          "-f lavfi -i testsrc=size=640x480:rate=30:duration=30 -f lavfi -i aevalsrc='" + tone + "|" + tone +
              ":s=44100:d=30' -c:v mpeg4 -q:v 4 -c:a libmp3lame -b:a 128k"},
@@ -292,6 +339,11 @@ std::string Fixture(const std::string& name) {
         WriteFile(temp, bytes);
     } else if (name == "empty.avi") {
         WriteFile(temp, "");
+    } else if (name == "subtitles.srt") {
+        WriteFile(temp, "1\n00:00:00,200 --> 00:00:00,900\nHello\n\n2\n00:00:01,000 --> 00:00:01,800\nWorld\n");
+    } else if (name == "chapters.txt") {
+        WriteFile(temp, ";FFMETADATA1\ntitle=Film Title\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\ntitle=One\n"
+                        "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=2000\ntitle=Two\n");
     } else if (const auto pieces = PieceRecipes().find(name); pieces != PieceRecipes().end()) {
         std::string joined;
         for (const std::string& piece : pieces->second) {
@@ -308,7 +360,7 @@ std::string Fixture(const std::string& name) {
             throw std::runtime_error("no recipe for fixture " + name);
         // The muxer from the name's extension, unless the recipe names one.
         static const std::map<std::string, std::string> muxers = {
-            {"avi", "avi"}, {"mp4", "mp4"}, {"mov", "mov"}, {"flv", "flv"}, {"wmv", "asf"},
+            {"avi", "avi"}, {"mp4", "mp4"}, {"mov", "mov"}, {"flv", "flv"}, {"wmv", "asf"}, {"asf", "asf"},
             {"3gp", "3gp"}, {"rm", "rm"},   {"rmvb", "rm"}, {"wav", "wav"}, {"mp3", "mp3"},
             {"mpg", "mpeg"}, {"mkv", "matroska"}, {"ogg", "ogg"}, {"aac", "adts"}, {"ts", "mpegts"},
             {"m1v", "mpeg1video"}, {"m2v", "mpeg2video"}};

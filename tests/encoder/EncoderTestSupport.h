@@ -27,6 +27,7 @@ std::string Fixture(const std::string& name);
 //   audio.wav    stereo 44.1 kHz sine at -12 dBFS, 4 s;  mono.wav 1 channel;  surround.wav 5.1
 //   loudmusic.wav  stereo tones and noise peaking at 0 dBFS, 3 s;  loudsurround.wav  surround.wav's
 //                tone at -1 dBFS in its five full channels
+//   twotone.wav  stereo, two tones (997 and 3000 Hz) whose sum peaks near 0 dBFS, 3 s
 //   loud.wav     stereo sine at -1 dBFS, 3 s;  video.avi  video only, 4 s
 //   minute.avi   320x240 30 fps busy picture + audio, 60 s (for the bitrate check)
 //   long.avi     640x480 30 fps, 30 s (for stopping mid-run);  long.mp3  stereo, 300 s
@@ -39,13 +40,25 @@ std::string Fixture(const std::string& name);
 //   offset.mpg   MPEG-1 25 fps + MP2 in a program stream, lasts 2.194 s, video a little late
 //   still.mpg    MPEG-2 25 fps still picture in a program stream, 3 s; its estimated duration 2.6 s
 //   bframes.avi  MPEG-4 with B-frames, 444 frames at 25 fps, + MP3;  bframes.3gp  the same kind, 4 s
-//                at 15 fps, + AAC;  raw.m1v rawb.m1v raw.m2v  raw MPEG-1 (rawb: with B-frames) and
+//                at 15 fps, + AAC;  cinepak.avi  Cinepak, 3 s at 15 fps;  halfbase.avi  H.264 with
+//                B-frames copied from MPEG-TS into AVI (a time base of half a frame), 4 s at 25 fps;  raw.m1v rawb.m1v raw.m2v  raw MPEG-1 (rawb: with B-frames) and
 //                MPEG-2 video streams, 3 s at 25 fps;  vp9.avi  VP9 in AVI, 3 s at 25 fps
 //   tagged.mp4   clip16x9.mp4 with title, artist, creation_time, album, album_artist, date, genre,
 //                track and comment
 //   tagged.ogg   Vorbis, 2 s, the same tags (but creation_time) as comments of its stream only
 //   tagged.mkv   160x120 + AAC, 2 s: the file's title "File Title"; on the audio stream the title
 //                "Stream Title" and ARTIST "Stream Artist"
+//   marked.asf   160x120 WMV2 + WMA 44.1 kHz, 6 s, a tone silent from 3.5 to 4 s;  gap.asf  the same
+//                without its audio packets from 2 to 3 s;  gaps.mkv  MPEG-4 + AAC 48 kHz of the same
+//                sound, every ninth audio packet dropped;  marked.ogg  Vorbis of the same sound
+//   hd.mp4       1920x1080 25 fps H.264 + mono AAC 48 kHz, 0.4 s
+//   phone.mp4    320x176 H.264 turned a quarter (shown 176x320), 45 pictures 30 and 45 ms apart in
+//                turn (variable rate, 90 kHz clock), + stereo AAC 48 kHz, 1.68 s; phonevfr.mp4 unturned
+//   hlg.mp4      320x180 25 fps 10-bit HEVC tagged BT.2020 / HLG, + stereo AAC 48 kHz, 1 s
+//   film.mkv     160x120 25 fps H.264, AAC mono 48 kHz "eng", Vorbis stereo 44.1 kHz "fra" titled
+//                "Commentaire", SubRip "deu" (cues at 0.2-0.9 and 1.0-1.8 s), the title "Film Title"
+//                and the chapters "One" (0-1 s) and "Two" (1-2 s), 2 s
+//   surround71.wav  7.1 at 48 kHz, 1 s;  subtitles.srt chapters.txt  film.mkv's pieces
 //   noise.bin    random bytes;  empty.avi  zero bytes
 //   damage.aac damage.ts damage.mp3 damage.avi damage.rm   4 s each, for the damage tests: ADTS
 //                at 24 kbps, H.264 + AAC, MP3, MPEG-4 + AC-3, AC-3 alone in RealMedia

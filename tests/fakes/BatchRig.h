@@ -18,7 +18,7 @@
 struct BatchRig {
     BatchRig()
         : rig("/prog/", NativeNaming(), fs, "/out"),
-          progress(rig.proc, TProgressView{fileBar, totalBar, counter, info, fileName, status}),
+          progress(TProgressView{fileBar, totalBar, counter, info, fileName, status}),
           runner(table),
           sys(table),
           stopper(sys, rig.appFunc, scheduler, NativeNaming()),

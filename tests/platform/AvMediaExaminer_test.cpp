@@ -13,8 +13,10 @@
 #include <map>
 #include <memory>
 
+#include "conversion/CommandLineQuoting.h"
 #include "fakes/MediaCache.h"
 #include "platform/TestFolder.h"
+#include "profiles/ModernOutputTables.h"
 
 namespace fs = std::filesystem;
 
@@ -39,6 +41,10 @@ protected:
                "-c:v mpeg4 -c:a aac -movflags +faststart",
                "whole.mp4");
         CutCopy("whole.mp4", "cut-source.mp4", 40000);
+        // Sound that ends long before the picture (in the last seconds only the picture runs).
+        Ffmpeg("-f lavfi -i testsrc=duration=8:size=160x120:rate=25 -f lavfi -i sine=duration=2 "
+               "-c:v mpeg4 -c:a aac",
+               "short-sound.mp4");
         // The encoder's outputs at the program's usual settings.
         const std::string video = " -vcodec mpeg4 -acodec aac -b 128 -s 320x240 -r 15 -aspect 4:3 -ab 128 -vol 100 -ac 2 -ar 44100";
         Favc("source.mp4", video, "out.mp4");
@@ -47,6 +53,12 @@ protected:
         Favc("source.mp4", " -acodec aac -vn -ab 64 -vol 100 -ac 1 -ar 22050", "out.m4a");
         Favc("source.mp4", " -acodec mp3 -vn -ab 128 -vol 100 -ac 2 -ar 44100", "out.mp3");
         Favc("silent.mp4", video, "silent-out.mp4");
+        Favc("short-sound.mp4", " -acodec aac -vn -ab 128 -vol 100 -ac 2 -ar 44100", "short-sound.m4a");
+        // The newer types at Normal quality.
+        const char* const modern[] = {"out-h264.mp4", "out-hevc.mp4", "out-av1.webm",
+                                      "out-mkv.mkv",  "out.opus",     "out.flac"};
+        for (int type = 0; type < kModernOutputTypeCount; ++type)
+            Favc("source.mp4", ModernEncoderArguments(type, 2, ModernPresetOptions(type, 2)), modern[type]);
         Favc("cut-source.mp4", video, "from-cut.mp4");
         // An output whose end never got written: its index is missing.
         CutCopy("out.mp4", "unfinished.mp4", fs::file_size(In("out.mp4")) / 2);
@@ -69,7 +81,10 @@ protected:
         const fs::path favc = KESTRAVA_FAVC;
         const std::string build = std::to_string(fs::file_size(favc)) + " " +
                                   std::to_string(fs::last_write_time(favc).time_since_epoch().count());
-        const std::string arguments = " -y -i " + ShellWord(made_.at(source).string()) + options + " -ss 00:00:00 -t 3 ";
+        // Each option word quoted for the shell ("|" and "?" stand in the newer types' lines).
+        std::string words;
+        for (const std::string& word : SplitCommandLine(options)) words += " " + ShellWord(word);
+        const std::string arguments = " -y -i " + ShellWord(made_.at(source).string()) + words + " -ss 00:00:00 -t 3 ";
         made_[name] = media_cache::Cached("favc " + build + arguments, Extension(name), [&](const std::string& path) {
             const std::string command =
                 ShellWord(favc.string()) + arguments + ShellWord(path) + " >/dev/null 2>&1 </dev/null";
@@ -141,6 +156,12 @@ TEST_F(PlatformOutputCheck, RealOutputsAreJudgedByTheirStreamsAndLength) {
         {"source.mp4", "out.aac", true, ""},
         {"source.mp4", "out.m4a", true, ""},
         {"source.mp4", "out.mp3", true, ""},
+        {"source.mp4", "out-h264.mp4", false, ""},
+        {"source.mp4", "out-hevc.mp4", false, ""},
+        {"source.mp4", "out-av1.webm", false, ""},
+        {"source.mp4", "out-mkv.mkv", false, ""},
+        {"source.mp4", "out.opus", true, ""},
+        {"source.mp4", "out.flac", true, ""},
         // A silent clip gives a silent video, and that is all it can give.
         {"silent.mp4", "silent-out.mp4", false, ""},
         {"source.mp4", "no-audio.mp4", false, "the output holds no audio"},
@@ -148,6 +169,9 @@ TEST_F(PlatformOutputCheck, RealOutputsAreJudgedByTheirStreamsAndLength) {
         {"source.mp4", "missing.mp4", false, "the output cannot be read as a media file"},
         // The source's header tells 8 s, but the encoder found only what was left of it.
         {"cut-source.mp4", "from-cut.mp4", false, "the output lasts 1 s instead of 3 s"},
+        // An audio-only output lasts what the source's sound lasts, not its picture.
+        {"short-sound.mp4", "short-sound.m4a", true, ""},
+        {"short-sound.mp4", "out.m4a", true, "the output lasts 3 s instead of 2 s"},
         // Cut off in the middle, though its header at the front still tells 3 s.
         {"source.mp4", "unfinished.mp4", false, "the output lasts 1.5 s instead of 3 s"},
     };
@@ -222,6 +246,32 @@ TEST_F(PlatformOutputCheck, ALargeFileIsReadNoLongerThanTheBound) {
         else  // read in time: its index tells where its data ends, and the zeros after are no stream
             EXPECT_EQ(verdict, "") << facts.EndSeconds;
     }
+}
+
+// A header that claims far more than its file holds (an AIFF whose frame count is a hundred times
+// its sound) is no cut-off file: its streams read through to the end, and an output is held to
+// them; a file whose index names data past its end is cut off, and held to its header.
+TEST_F(PlatformOutputCheck, AHeaderTheStreamsContradictIsNotBelieved) {
+    Ffmpeg("-f lavfi -i sine=duration=3 -c:a pcm_s16be", "claims.aiff");
+    std::ifstream in(In("claims.aiff"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t comm = bytes.find("COMM");
+    ASSERT_NE(comm, std::string::npos);
+    // The frame count: big-endian, 10 bytes past "COMM" (after its size and the channels).
+    std::uint32_t frames = 0;
+    for (int i = 0; i < 4; ++i) frames = frames << 8 | static_cast<unsigned char>(bytes[comm + 10 + i]);
+    frames *= 100;
+    for (int i = 0; i < 4; ++i) bytes[comm + 10 + i] = static_cast<char>(frames >> (8 * (3 - i)));
+    folder_->WriteFile("claims.aiff", bytes);
+    AvMediaExaminer examiner;
+    const TMediaFacts claims = examiner.ExamineSource(In("claims.aiff"));
+    EXPECT_NEAR(claims.Seconds, 300, 1);
+    EXPECT_NEAR(claims.EndSeconds, 3, 0.05);
+    EXPECT_FALSE(claims.CutOff);
+    EXPECT_NEAR(TOutputCheck::Expect(true, claims, 0, 300).Seconds, 3, 0.05);
+    const TMediaFacts cut = examiner.ExamineSource(In("cut-source.mp4"));
+    EXPECT_TRUE(cut.CutOff);
+    EXPECT_EQ(TOutputCheck::Expect(false, cut, 0, 8).Seconds, 8);
 }
 
 TEST_F(PlatformOutputCheck, FactsOfSourcesAndNonMedia) {

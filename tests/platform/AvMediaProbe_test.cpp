@@ -5,6 +5,9 @@
 #include "platform/TestFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -82,6 +85,30 @@ TEST_F(PlatformMediaProbe, MillisecondsOfShortClipsAndOfTheLastSecond) {
     EXPECT_EQ(probe.GetMediaDuration(In("half.avi")), 0);
     EXPECT_NEAR(probe.GetMediaMilliseconds(In("tone.mp3")), 2900, 60);
     EXPECT_EQ(probe.GetMediaMilliseconds(In("notes.avi")), 0);
+}
+
+// A header that tells less than the streams hold (an ASF whose play time is 2 s short): the
+// streams are converted to their end, and the duration says where that is.
+TEST_F(PlatformMediaProbe, StreamsThatRunPastTheHeaderCount) {
+    Make("clip7.wmv", "-f lavfi -i testsrc=duration=7:size=160x120:rate=10 -f lavfi -i sine=duration=7 "
+                      "-c:v wmv2 -c:a wmav2");
+    std::string bytes;
+    {
+        std::ifstream in(In("clip7.wmv"), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // The file properties object; its play time (100 ns units, little-endian) lies 64 bytes in.
+    const std::string guid("\xa1\xdc\xab\x8c\x47\xa9\xcf\x11\x8e\xe4\x00\xc0\x0c\x20\x53\x65", 16);
+    const size_t at = bytes.find(guid);
+    ASSERT_NE(at, std::string::npos);
+    std::uint64_t play = 0;
+    for (int i = 7; i >= 0; --i) play = play << 8 | static_cast<unsigned char>(bytes[at + 64 + i]);
+    play -= 20000000;
+    for (int i = 0; i < 8; ++i) bytes[at + 64 + i] = static_cast<char>(play >> (8 * i));
+    folder_->WriteFile("short header.wmv", bytes);
+    AvMediaProbe probe;
+    EXPECT_NEAR(probe.GetMediaMilliseconds(In("short header.wmv")), 7000, 150);
+    EXPECT_EQ(probe.GetMediaDuration(In("short header.wmv")), 7);
 }
 
 TEST_F(PlatformMediaProbe, WhatIsNoMediaGivesZero) {

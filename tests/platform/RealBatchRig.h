@@ -20,7 +20,7 @@ struct RealBatchRig {
     RealBatchRig(const std::shared_ptr<RealTimeLoop>& loop, const std::string& programFolder,
                  const TPathNaming& naming, ConversionRig& rig, AdvanceSystemTiming runnerTiming = {},
                  TBatchTimings batchTimings = {})
-        : progress(rig.proc, TProgressView{fileBar, totalBar, counter, info, fileName, status}),
+        : progress(TProgressView{fileBar, totalBar, counter, info, fileName, status}),
           windows(MakeWindows(progress)),
           wiring(loop, programFolder, naming, rig, {progress, fileBar, boxes, windows, afterJob, showFolder, shutdown},
                  runnerTiming, batchTimings) {}
