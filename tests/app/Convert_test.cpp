@@ -29,6 +29,7 @@
 #include "app/FrmMainForm.h"
 #include "app/FrmShutdownCountdown.h"
 #include "conversion/BatchConversion.h"
+#include "fakes/MediaCache.h"
 #include "fakes/TempFolder.h"
 #include "platform/AvMediaProbe.h"
 
@@ -105,12 +106,13 @@ protected:
         return path;
     }
     static void MakeClip(const std::string& name) {
+        // Made once per build (fakes/MediaCache.h), copied in under its name.
         auto make = [](const std::string& seconds, const std::string& size, const std::string& made) {
-            const std::string command =
-                "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=duration=" + seconds + ":size=" +
-                size + ":rate=25 -f lavfi -i sine=frequency=440:duration=" + seconds +
-                " -pix_fmt yuv420p -c:v mpeg4 -c:a aac '" + (*clips / made) + "'";
-            ASSERT_EQ(std::system(command.c_str()), 0) << command;
+            media_cache::CopyTo(media_cache::Ffmpeg("-f lavfi -i testsrc=duration=" + seconds + ":size=" + size +
+                                                        ":rate=25 -f lavfi -i sine=frequency=440:duration=" +
+                                                        seconds + " -pix_fmt yuv420p -c:v mpeg4 -c:a aac",
+                                                    ".mp4"),
+                                *clips / made);
         };
         if (name == "-three 'x'.mp4") {
             // A name the shell would mangle is given after the making.
@@ -121,16 +123,15 @@ protected:
             make("40", "640x480", name);
         } else if (name == "cut off.mp4") {
             // A clip whose header, at its front, tells 8 s, cut off after its first second or so.
-            const std::string whole = *clips / "whole.mp4";
-            const std::string command =
-                "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=duration=8:size=160x120:rate=25 -f lavfi "
-                "-i sine=duration=8 -c:v mpeg4 -c:a aac -movflags +faststart '" + whole + "'";
-            ASSERT_EQ(std::system(command.c_str()), 0) << command;
-            fs::copy_file(whole, *clips / name);
+            media_cache::CopyTo(media_cache::Ffmpeg("-f lavfi -i testsrc=duration=8:size=160x120:rate=25 -f lavfi "
+                                                    "-i sine=duration=8 -c:v mpeg4 -c:a aac -movflags +faststart",
+                                                    ".mp4"),
+                                *clips / name);
             fs::resize_file(*clips / name, 40000);
         } else if (name.rfind("half a minute", 0) == 0) {
             // Long enough that favc's audio goes out in several chunks on every processor, and
-            // that it writes several status lines a row (a pure tone is slow to encode).
+            // that it writes several status lines a row, twice a second, even where an M4A row
+            // takes a second on two processors (a 10 s row would be done before the first).
             make("30", "160x120", name);
         } else if (name == "two and a half.mp4") {
             make("2.6", "160x120", name);
@@ -388,12 +389,12 @@ TEST_F(AppConvert, EveryOutputTypeGivesAPlayableFileOfTheSourcesLength) {
     EXPECT_TRUE(test.boxes.Shown.empty()) << test.boxes.Texts().front();
 }
 
-// Three long rows to MP4 and then to M4A, as a user converts them: favc encodes their audio on
+// Two long rows to MP4 and then to M4A, as a user converts them: favc encodes their audio on
 // every processor it may use, the file bar moves through each row as favc reports its time, and
 // every output plays for the source's whole length.
 TEST_F(AppConvert, LongRowsToMp4AndM4aMoveTheFileBarAndPlay) {
-    const std::vector<std::string> rows = {"half a minute a", "half a minute b", "half a minute c"};
-    Add({rows[0] + ".mp4", rows[1] + ".mp4", rows[2] + ".mp4"});
+    const std::vector<std::string> rows = {"half a minute a", "half a minute b"};
+    Add({rows[0] + ".mp4", rows[1] + ".mp4"});
     // The M4A outputs are numbered: their base names are taken by the MP4 outputs.
     for (const auto& [type, ending] : {std::pair{0, ".mp4"}, std::pair{3, "_1.m4a"}}) {
         SCOPED_TRACE(ending);

@@ -138,7 +138,9 @@ TEST(PlatformReusedEncoderId, ABatchNeitherWaitsForNorStopsAStrangerGivenItsLast
     batch.btnStop1Click();
     ASSERT_TRUE(loop->RunUntil([&] { return !batch.Running(); }, 20s));
     EXPECT_TRUE(strangerAlive()) << "Stop ended the stranger";
-    EXPECT_LT(fs::file_size(output + "/third.mp4"), bytes.size()) << "our encoder was not stopped";
+    // Stopped partway, or before it had made its file at all (a stop right after it started).
+    const fs::path thirdOutput = output + "/third.mp4";
+    EXPECT_LT(fs::exists(thirdOutput) ? fs::file_size(thirdOutput) : 0, bytes.size()) << "our encoder was not stopped";
     EXPECT_EQ(fs::file_size(output + "/second.mp4"), bytes.size());
 }
 
