@@ -2,11 +2,18 @@
 
 #include <algorithm>
 
+#include "profiles/ConversionSettings.h"
 #include "text/ProcessorCount.h"
 
 int UsableProcessors() { return ::ProcessorsAvailable(); }
 
-int EncoderThreads([[maybe_unused]] int outputType) {
+int EncoderThreads(int outputType) {
+    // The newer video types' encoders (x264, x265, SVT-AV1) run on every processor they may
+    // use, and pictures at the source's size keep them busy: a row at a time gives each row
+    // the whole machine. Their sound alone (Opus, FLAC) keeps one thread busy, as below.
+    const std::string type = OutputTypeId(outputType);
+    if (OutputFamily(type) == TOutputFamily::Modern && type != "opus" && type != "flac")
+        return UsableProcessors();
     // favc encodes with one thread of its own for every output type of the window but AAC: the
     // MP3 encoder has one, and the video encoder takes more only for pictures larger than
     // 352x288, while the window's video size is 320x240 (cstVideoSizes). Its decoding and
