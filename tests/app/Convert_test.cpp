@@ -30,6 +30,7 @@
 #include "app/FrmShutdownCountdown.h"
 #include "conversion/BatchConversion.h"
 #include "fakes/TempFolder.h"
+#include "platform/AvMediaExaminer.h"
 #include "platform/AvMediaProbe.h"
 
 extern char** environ;
@@ -384,6 +385,47 @@ TEST_F(AppConvert, EveryOutputTypeGivesAPlayableFileOfTheSourcesLength) {
         const auto seconds = AvMediaProbe().GetMediaDuration(path);
         EXPECT_GE(seconds, 1) << c.output;
         EXPECT_LE(seconds, 3) << c.output;
+    }
+    EXPECT_TRUE(test.boxes.Shown.empty()) << test.boxes.Texts().front();
+}
+
+// The six newer types, listed after the portable five, each convert a row from the window: a
+// file of the type's extension (numbered where the base name is taken) with the streams the
+// type keeps, whole and decodable, and the log shows the encoder's whole line.
+TEST_F(AppConvert, EveryNewerOutputTypeGivesAPlayableFileOfTheSourcesLength) {
+    struct Case {
+        int index;
+        const char* caption;
+        const char* output;
+        const char* encoder;  // on the logged line
+        bool video;
+    };
+    const Case cases[] = {
+        {5, "H.264 MP4 Video Files (*.mp4)", "one.mp4", " -vcodec libx264 ", true},
+        {6, "HEVC MP4 Video Files (*.mp4)", "one_1.mp4", " -vcodec libx265 ", true},
+        {7, "AV1 WebM Video Files (*.webm)", "one_2.webm", " -vcodec libsvtav1 ", true},
+        {8, "Matroska Video Files (*.mkv)", "one_3.mkv", " -map 0:s? -c:s copy ", true},
+        {9, "Opus Audio Files (*.opus)", "one_4.opus", " -acodec libopus -vn ", false},
+        {10, "FLAC Audio Files (*.flac)", "one_5.flac", " -acodec flac -vn ", false},
+    };
+    Add({"one.mp4"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        EXPECT_EQ(Main().cbbOutputFiletype->itemText(c.index).toStdString(), c.caption);
+        PickOutputType(c.index);
+        ConvertAndWait();
+        const std::string path = out / c.output;
+        ASSERT_TRUE(fs::exists(path)) << ::testing::PrintToString(OutputFiles());
+        EXPECT_TRUE(DecodesCleanly(path));
+        const TMediaFacts facts = AvMediaExaminer().Examine(path);
+        EXPECT_EQ(facts.HasVideo, c.video);
+        EXPECT_TRUE(facts.HasAudio);
+        const auto seconds = AvMediaProbe().GetMediaDuration(path);
+        EXPECT_GE(seconds, 1);
+        EXPECT_LE(seconds, 3);
+        const std::string log = TempFolder::Read(folder.File("log.txt"));
+        EXPECT_NE(log.find(c.encoder), std::string::npos);
+        EXPECT_NE(log.find(path + "\"\r\n"), std::string::npos);
     }
     EXPECT_TRUE(test.boxes.Shown.empty()) << test.boxes.Texts().front();
 }

@@ -33,7 +33,7 @@ protected:
 TEST_F(AppSelectors, RightAfterStartUp) {
     TFrmMainForm& main = test.Main();
     EXPECT_EQ(main.cbbOutputFiletype->currentText(), "iPod MPEG-4 Video Files (*.mp4)");
-    EXPECT_EQ(main.cbbOutputFiletype->count(), 5);
+    EXPECT_EQ(main.cbbOutputFiletype->count(), 11);  // the five portable types, then the six newer ones
     EXPECT_EQ(main.cbbProfile->currentText(), "Normal Quality");
     EXPECT_EQ(main.cbbProfile->count(), 5);
     const std::map<std::string, std::string> expected = {
