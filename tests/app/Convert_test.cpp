@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -89,6 +90,20 @@ std::string ShellWord(const std::string& path) {
 bool DecodesCleanly(const std::string& path) {
     const std::string command = "ffmpeg -nostdin -v error -xerror -i " + ShellWord(path) + " -f null - 2>/dev/null";
     return std::system(command.c_str()) == 0;
+}
+
+// The first picture stream's size as the ffmpeg program's probe reads it, "WxH".
+std::string PictureSize(const std::string& path) {
+    const std::string command = "ffprobe -v error -select_streams V:0 -show_entries stream=width,height -of csv=s=x:p=0 " +
+                                ShellWord(path) + " 2>/dev/null";
+    std::string size;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char line[64] = {};
+        if (std::fgets(line, sizeof line, pipe) != nullptr) size = line;
+        ::pclose(pipe);
+    }
+    while (!size.empty() && (size.back() == '\n' || size.back() == 'x')) size.pop_back();
+    return size;
 }
 
 class AppConvert : public ::testing::Test {
@@ -420,6 +435,7 @@ TEST_F(AppConvert, EveryNewerOutputTypeGivesAPlayableFileOfTheSourcesLength) {
         const TMediaFacts facts = AvMediaExaminer().Examine(path);
         EXPECT_EQ(facts.HasVideo, c.video);
         EXPECT_TRUE(facts.HasAudio);
+        if (c.video) EXPECT_EQ(PictureSize(path), "160x120");  // the source's size
         const auto seconds = AvMediaProbe().GetMediaDuration(path);
         EXPECT_GE(seconds, 1);
         EXPECT_LE(seconds, 3);
