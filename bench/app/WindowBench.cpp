@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
         meter.Start();
         clock.start();
         main.btnConvert->click();
-        ServeUntil([&] { return !test.program->Batch()->Running(); }, 600000);
+        ServeUntil([&] { return !test.program->Objects()->batch.Running(); }, 600000);
         convertSeconds = clock.elapsed() / 1000.0;
         convertStall = meter.Stop();
 
@@ -190,13 +190,12 @@ int main(int argc, char** argv) {
         fs::permissions(standIn, fs::perms::owner_all);
         for (int row = 0; row < files; ++row)
             main.dxTreeSourceFileInfo().SetCell(row, colCheckStatus, row == 0 ? kChecked : kUnchecked);
-        main.cbbOutputFiletype->setCurrentIndex(4);
-        main.cbbOutputFiletypeChange();
+        UserPicks(*main.cbbOutputFiletype, 4);
         const std::size_t boxesBefore = test.boxes.Shown.size();
         meter.Start();
         clock.start();
         main.btnConvert->click();
-        ServeUntil([&] { return !test.program->Batch()->Running(); }, 600000);
+        ServeUntil([&] { return !test.program->Objects()->batch.Running(); }, 600000);
         largeSeconds = clock.elapsed() / 1000.0;
         largeStall = meter.Stop();
         for (const auto& entry : fs::directory_iterator(out.Path()))

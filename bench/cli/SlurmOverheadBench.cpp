@@ -6,7 +6,7 @@
 //
 //   slurm_overhead_bench [ROWS] [PAIRS]     (20 rows of 2-5 s clips, 1 pair of runs)
 #include "cli/slurm/PrivateSlurm.h"
-#include "cli/slurm/SlurmClient.h"
+#include "platform/CapturedRun.h"
 
 #include <algorithm>
 #include <chrono>

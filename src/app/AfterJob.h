@@ -5,7 +5,7 @@
 #include "app/Desktop.h"
 #include "app/PowerOff.h"
 #include "app/ProgramEnvironment.h"
-#include "conversion/BatchConversion.h"
+#include "conversion/AfterJob.h"
 
 // What follows the last row of a batch, through the program's outside world: the desktop opens
 // the output folder, the system is asked to power off, the process ends. Without a power-off

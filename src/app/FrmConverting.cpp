@@ -1,6 +1,5 @@
 #include "app/FrmConverting.h"
 
-#include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QShowEvent>
@@ -9,11 +8,7 @@
 
 #include "app/Artwork.h"
 #include "app/BitmapButton.h"
-#include "app/HandlerGuard.h"
-#include "app/Program.h"
 #include "app/WindowShape.h"
-#include "conversion/BatchConversion.h"
-#include "conversion/ConvertingProgress.h"
 
 namespace {
 
@@ -40,8 +35,7 @@ QProgressBar* Bar(QWidget* parent, const char* name, const QRect& place) {
 
 }  // namespace
 
-TfrmConverting::TfrmConverting(TProgram& program, QWidget* owner)
-    : QWidget(owner, Qt::Dialog | Qt::FramelessWindowHint), program_(program) {
+TfrmConverting::TfrmConverting(QWidget* owner) : QWidget(owner, Qt::Dialog | Qt::FramelessWindowHint) {
     setObjectName("frmConverting");
     setWindowTitle("Converting");
     resize(kClientWidth, kClientHeight);
@@ -82,12 +76,7 @@ TfrmConverting::TfrmConverting(TProgram& program, QWidget* owner)
     tmrChanging = new QTimer(this);
     tmrChanging->setObjectName("tmrChanging");
     tmrChanging->setInterval(500);
-    connect(tmrChanging, &QTimer::timeout, this,
-            [this] { Guarded(*program_.Env().Boxes, [&] { tmrChangingTimer(); }); });
     tmrChanging->start();
-
-    connect(btnStop, &QAbstractButton::clicked, this,
-            [this] { Guarded(*program_.Env().Boxes, [&] { btnStop1Click(); }); });
 }
 
 TfrmConverting::~TfrmConverting() = default;
@@ -108,32 +97,5 @@ void TfrmConverting::showEvent(QShowEvent* event) {
         const QRect frame = owner->geometry();
         move(frame.left() + (686 - width()) / 2, frame.top() + (486 - height()) / 2);
     }
-    Guarded(*program_.Env().Boxes, [&] { FormShow(); });
-}
-
-void TfrmConverting::FormShow() {
-    if (TConvertingProgress* progress = program_.ConvertingProgress()) progress->FormShow();
-}
-
-void TfrmConverting::tmrChangingTimer() {
-    if (TConvertingProgress* progress = program_.ConvertingProgress()) progress->tmrChangingTimer();
-    // The time left counts down between the encoder's status texts.
-    if (TBatchTimeLeft* timeLeft = program_.TimeLeft()) timeLeft->Show();
-}
-
-void TfrmConverting::btnStop1Click() {
-    if (TBatchConversion* batch = program_.Batch()) batch->btnStop1Click();
-}
-
-void TfrmConverting::closeEvent(QCloseEvent* event) {
-    // The batch hides the dialog without closing it; a close (the window manager's button,
-    // Alt+F4) while a batch runs asks first.
-    TBatchConversion* batch = program_.Batch();
-    bool mayClose = true;
-    if (batch && batch->Running() && isVisible()) {
-        mayClose = false;
-        Guarded(*program_.Env().Boxes, [&] { mayClose = batch->FormCloseQuery(); });
-    }
-    if (mayClose) event->accept();
-    else event->ignore();
+    emit opened();
 }

@@ -12,23 +12,19 @@ class QProgressBar;
 class QStatusBar;
 class QTimer;
 class TBitmapButton;
-class TProgram;
 
 // The progress dialog shown while a batch runs: shaped from its picture, white Arial labels,
 // the current-file and whole-batch bars, the spinner line and Stop. Not modal. Its arithmetic
-// is TConvertingProgress; the batch connects btnStop when it runs.
+// is TConvertingProgress; its handlers (ProgressDialogHandlers.h) connect to its timer, its Stop
+// button, its showing and its close request.
 class TfrmConverting : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kClientWidth = 435;
     static constexpr int kClientHeight = 222;
 
-    TfrmConverting(TProgram& program, QWidget* owner);
+    explicit TfrmConverting(QWidget* owner);
     ~TfrmConverting() override;
-
-    // Handlers.
-    void FormShow();
-    void tmrChangingTimer();
 
     QLabel* rzfrmshpConverting;
     QLabel* lblInfo;
@@ -51,15 +47,14 @@ public:
     IProgressBar& FileBar() { return *progressBar1_; }
     TTimeLeftView TimeLeftView() { return TTimeLeftView{*speed_, *timeLeft_}; }
 
-    // Stop asks, then ends the batch after the row in progress; so does the close request.
-    void btnStop1Click();
+signals:
+    // Shown by the program (not again by the window system), shaped and centred: FormShow.
+    void opened();
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
-    TProgram& program_;
     bool shaped_ = false;
     std::unique_ptr<QtProgressBar> progressBar1_;
     std::unique_ptr<QtProgressBar> total_;

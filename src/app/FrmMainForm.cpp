@@ -1,5 +1,6 @@
 #include "app/FrmMainForm.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -21,20 +22,15 @@
 #include "app/Artwork.h"
 #include "app/BitmapButton.h"
 #include "app/ClearMemory.h"
-#include "app/FrmInitFileForm.h"
-#include "app/FrmOption.h"
 #include "app/HandlerGuard.h"
 #include "app/KeyboardMap.h"
 #include "app/PreviewGraph.h"
-#include "app/Program.h"
 #include "app/QtEventLoop.h"
 #include "app/QtPreviewView.h"
 #include "app/QtText.h"
 #include "app/SegmentBar.h"
 #include "app/VideoWindow.h"
 #include "app/WindowShape.h"
-#include "conversion/BatchConversion.h"
-#include "conversion/CustomProc.h"
 #include "media/AddSourceFiles.h"
 #include "media/PreviewPlayer.h"
 #include "media/SourceListOps.h"
@@ -79,7 +75,8 @@ QComboBox* DropDownList(QWidget* parent, const char* name, const QRect& place) {
 
 }  // namespace
 
-TFrmMainForm::TFrmMainForm(TProgram& program) : QWidget(nullptr), program_(program) {
+TFrmMainForm::TFrmMainForm(const TProgramEnvironment& env, QtEventLoop& loop)
+    : QWidget(nullptr), env_(env), loop_(loop) {
     setObjectName("FrmMainForm");
     setWindowTitle("FrmMainForm");
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -89,7 +86,7 @@ TFrmMainForm::TFrmMainForm(TProgram& program) : QWidget(nullptr), program_(progr
     setFont(font);
     resize(kClientWidth, kClientHeight);
     BuildControls();
-    NameMainWindowControls(*this);
+    NameControls();
     ConnectHandlers();
     // Key preview: the window sees every key before the focused control.
     qApp->installEventFilter(this);
@@ -99,6 +96,27 @@ TFrmMainForm::TFrmMainForm(TProgram& program) : QWidget(nullptr), program_(progr
 }
 
 TFrmMainForm::~TFrmMainForm() = default;
+
+void TFrmMainForm::NameControls() {
+    NameByLabel(*lblOutputFileTypeName, *cbbOutputFiletype);
+    NameByLabel(*lblProfileSettings, *cbbProfile);
+    NameByLabel(*lblOutputFolderInfo, *edtOutputFolder);
+    NameByLabel(*Label1, *chkShutdown);
+    NameByLabel(*Label2, *chkShowOutputDirectory);
+    const std::pair<QWidget*, const char*> named[] = {
+        {btnWindowMinimize, "Minimize"},   {btnWindowClose, "Close"},
+        {btnHomePage, "Home Page"},        {btnEMail, "E-mail"},
+        {btnAbout, "About"},               {btnOptions, "Options"},
+        {RzBmpButton1, "Browse…"},         {btnSelectOutputFolder, "Browse…"},
+        {btnPlay, "Play"},                 {btnPause, "Pause"},
+        {btnStop, "Stop"},                 {btnOpenFile, "Add Files"},
+        {btnRemoveFile, "Remove"},         {btnClearFile, "Clear List"},
+        {btnConvert, "Convert"},           {DSVideoWindowEx1, "Preview"},
+        {Splitter1, "Segment Start"},      {Splitter2, "Segment End"},
+        {&grid_->View(), "Source Files"},
+    };
+    for (const auto& [control, name] : named) control->setAccessibleName(QString::fromUtf8(name));
+}
 
 void TFrmMainForm::BuildControls() {
     rzfrmshpfrmConverter = new QLabel(this);
@@ -151,7 +169,7 @@ void TFrmMainForm::BuildControls() {
     edtOutputFolder->setObjectName("edtOutputFolder");
     edtOutputFolder->setGeometry(386, 188, 200, 21);
     edtOutputFolder->setReadOnly(true);
-    edtOutputFolder->setText(ToQt(program_.Env().HomeFolder + kDefaultOutputFolderName));
+    edtOutputFolder->setText(ToQt(env_.HomeFolder + kDefaultOutputFolderName));
     edtOutputFolder->setCursorPosition(0);
     RzBmpButton1 = new TBitmapButton(this, "RzBmpButton1", "folder", {595, 188, 70, 20}, "Ctrl + N");
     btnSelectOutputFolder = new QPushButton(this);
@@ -239,6 +257,8 @@ void TFrmMainForm::BuildTimersAndAdapters() {
     dstrckbrMainform = new QTimer(this);
     dstrckbrMainform->setObjectName("dstrckbrMainform");
     dstrckbrMainform->setInterval(1000);
+    ActSysHelp = new QAction(this);
+    ActSysHelp->setObjectName("ActSysHelp");
 
     outputFiletype_ = std::make_unique<QtSelector>(*cbbOutputFiletype);
     profile_ = std::make_unique<QtSelector>(*cbbProfile);
@@ -252,7 +272,7 @@ void TFrmMainForm::BuildTimersAndAdapters() {
 
 template <class Handler>
 void TFrmMainForm::Run(Handler&& handler) {
-    Guarded(*program_.Env().Boxes, std::forward<Handler>(handler));
+    Guarded(*env_.Boxes, std::forward<Handler>(handler));
 }
 
 void TFrmMainForm::ConnectHandlers() {
@@ -261,19 +281,10 @@ void TFrmMainForm::ConnectHandlers() {
     };
     on(btnWindowMinimize, &TFrmMainForm::actMinimizeExecute);
     on(btnWindowClose, &TFrmMainForm::actCloseWindowExecute);
-    on(btnHomePage, &TFrmMainForm::ActSysHomePageExecute);
-    on(btnEMail, &TFrmMainForm::ActSysEmailExecute);
-    on(btnAbout, &TFrmMainForm::ActSysAboutExecute);
-    on(btnOptions, &TFrmMainForm::btnOptionsClick);
     on(RzBmpButton1, &TFrmMainForm::btnSelectOutputFolderClick);
     on(btnSelectOutputFolder, &TFrmMainForm::btnSelectOutputFolderClick);
-    // The user's picks only: a selection set by the program emits no activated().
-    connect(cbbOutputFiletype, &QComboBox::activated, this, [this] { Run([&] { cbbOutputFiletypeChange(); }); });
-    connect(cbbProfile, &QComboBox::activated, this, [this] { Run([&] { cbbProfileChange(); }); });
     on(btnRemoveFile, &TFrmMainForm::btnRemoveFileClick);
     on(btnClearFile, &TFrmMainForm::btnClearFileClick);
-    on(btnOpenFile, &TFrmMainForm::btnOpenFileClick);
-    on(btnConvert, &TFrmMainForm::btnConvertClick);
     connect(&grid_->View(), &QAbstractItemView::clicked, this,
             [this] { Run([&] { actDxTreeListOnClickExecute(); }); });
     connect(tmrClearMemory, &QTimer::timeout, this, [this] { Run([&] { tmrClearMemoryTimer(); }); });
@@ -308,18 +319,6 @@ void TFrmMainForm::FirstShow() {
         ApplyShape(*this, ArtworkImage("background"));
         shaped_ = true;
     }
-    Run([&] { FormShow(); });
-}
-
-void TFrmMainForm::FormShow() {
-    program_.CheckRequiredFiles();
-    program_.ShowSplash(this);
-    TCustomProc* proc = program_.CustomProc();
-    if (proc == nullptr) return;  // start-up failed; the program ends after this show
-    CreatePreview();
-    proc->FillAllSelectors([this] { LoadUserSettings(); });
-    setAcceptDrops(true);
-    proc->ApplyQualityProfile();
 }
 
 void TFrmMainForm::FormResize() {
@@ -348,7 +347,7 @@ void TFrmMainForm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
         case KeyCommand::Pause: btnPause->click(); break;
         case KeyCommand::Stop: btnStop->click(); break;
         case KeyCommand::Convert: btnConvert->click(); break;
-        case KeyCommand::Help: ActSysHelpExecute(); break;
+        case KeyCommand::Help: ActSysHelp->trigger(); break;
         case KeyCommand::SelectOutputFolder: btnSelectOutputFolderClick(); break;
         case KeyCommand::None: break;
     }
@@ -419,25 +418,9 @@ void TFrmMainForm::tmrClearMemoryTimer() {
     app::ClearMemory();
 }
 
-void TFrmMainForm::cbbOutputFiletypeChange() {
-    if (TCustomProc* proc = program_.CustomProc()) proc->ApplyQualityProfile();
-}
-
-void TFrmMainForm::cbbProfileChange() {
-    if (TCustomProc* proc = program_.CustomProc()) proc->ApplyQualityProfile();
-}
-
-void TFrmMainForm::btnOptionsClick() {
-    TfrmOption& options = program_.frmOption();
-    options.show();  // not modal; the first showing from hidden runs its FormShow
-    options.raise();
-    options.activateWindow();
-}
-
 void TFrmMainForm::btnSelectOutputFolderClick() {
-    const TProgramEnvironment& env = program_.Env();
-    outputFolder_->SetText(
-        SelectOutputFolder(outputFolder_->Text(), *env.FolderBrowser, *env.Fs, *env.Boxes, '/', env.HomeFolder));
+    outputFolder_->SetText(SelectOutputFolder(outputFolder_->Text(), *env_.FolderBrowser, *env_.Fs, *env_.Boxes,
+                                              '/', env_.HomeFolder));
 }
 
 void TFrmMainForm::dxTreeSourceFileInfoEndDrag(bool overGrid) {
@@ -470,18 +453,10 @@ void TFrmMainForm::dxTreeSourceFileInfoKeyDown(int key) {
 
 void TFrmMainForm::dxTreeSourceFileInfoKeyUp() { markers_->ShowSelectedFile(); }
 
-void TFrmMainForm::btnConvertClick() {
-    // Nothing while a batch runs, or while the row of a stopped batch is still ending.
-    if (TBatchConversion* batch = program_.Batch()) batch->btnConvertClick();
-}
-
-void TFrmMainForm::CreatePreview() {
+void TFrmMainForm::CreatePreview(TAppFunc& appFunc) {
     if (filterGraph_) return;
-    TAppFunc* appFunc = program_.AppFunc();
-    if (appFunc == nullptr) return;  // start-up failed; the preview stays Idle
-    filterGraph_ = CreatePreviewGraph(program_.EventLoop(), *DSVideoWindowEx1,
-                                      program_.Env().PreviewAudioOutput, previewFailure_);
-    player_ = std::make_unique<TPreviewPlayer>(*filterGraph_, *previewView_, *appFunc, pump_);
+    filterGraph_ = CreatePreviewGraph(loop_, *DSVideoWindowEx1, env_.PreviewAudioOutput, previewFailure_);
+    player_ = std::make_unique<TPreviewPlayer>(*filterGraph_, *previewView_, appFunc, pump_);
     player_->SetMarkers(markers_.get());
     preview_.SetPlayer(player_.get());
     if (!previewFailure_.empty()) {
@@ -532,32 +507,10 @@ void TFrmMainForm::dxtrlSourceFileStartTimeChange() {
     grid_->WithoutEditEnded([&] { markers_->CommitStartCell(); });
 }
 
-void TFrmMainForm::btnOpenFileClick() {
-    const TProgramEnvironment& env = program_.Env();
-    const std::string initDir = TUserSettings(env.AppPath, *env.Fs).ReadInitDir(env.HomeFolder);
-    QtOpenFileDialog systemDialog;
-    IOpenFileDialog& dialog = env.OpenDialog != nullptr ? *env.OpenDialog : systemDialog;
-    const std::vector<std::string> chosen = dialog.Execute(this, SourceFileFilter(), initDir);
-    if (!chosen.empty()) dialogFileName_ = chosen.front();
-
-    TFrmInitFileForm& busy = program_.FrmInitFileForm();
-    busy.SetFileList(RemoveDuplicateNames(chosen));
-    busy.AddFiles = [this](const std::vector<std::string>& names) { Run([&] { AddFiles(names); }); };
-    busy.SaveInitDir = [this] { Run([&] { SaveInitDir(); }); };
-    busy.ShowModal();
-    SaveInitDir();
-}
-
-void TFrmMainForm::SaveInitDir() {
-    const TProgramEnvironment& env = program_.Env();
-    TUserSettings(env.AppPath, *env.Fs).SaveInitDir(dialogFileName_);
-}
-
 void TFrmMainForm::AddFiles(const std::vector<std::string>& names) {
-    const TProgramEnvironment& env = program_.Env();
     const QString point = QLocale().decimalPoint();
     const char separator = point.size() == 1 && point[0].unicode() < 128 ? point[0].toLatin1() : '.';
-    AddSourceFiles(*grid_, names, probe_, *env.Fs, *env.Boxes, [this] { markers_->ShowSelectedFile(); },
+    AddSourceFiles(*grid_, names, probe_, *env_.Fs, *env_.Boxes, [this] { markers_->ShowSelectedFile(); },
                    separator);
 }
 
@@ -580,23 +533,16 @@ void TFrmMainForm::dropEvent(QDropEvent* event) {
     Run([&] { FormDropFiles(names); });
 }
 
-void TFrmMainForm::ActSysHomePageExecute() { program_.OpenHomePage(); }
-void TFrmMainForm::ActSysEmailExecute() { program_.SendEMail(); }
-void TFrmMainForm::ActSysAboutExecute() { program_.ShowAbout(); }
-void TFrmMainForm::ActSysHelpExecute() { program_.OpenHelp(); }
-
 void TFrmMainForm::actMinimizeExecute() { showMinimized(); }
 
 void TFrmMainForm::actCloseWindowExecute() { close(); }
 
 void TFrmMainForm::LoadUserSettings() {
-    const TProgramEnvironment& env = program_.Env();
-    TUserSettings(env.AppPath, *env.Fs).LoadUserSettings(*showOutputDirectory_, *shutdown_, *outputFolder_);
+    TUserSettings(env_.AppPath, *env_.Fs).LoadUserSettings(*showOutputDirectory_, *shutdown_, *outputFolder_);
 }
 
 void TFrmMainForm::SaveUserSettings() {
-    const TProgramEnvironment& env = program_.Env();
-    TUserSettings(env.AppPath, *env.Fs).SaveUserSettings(*showOutputDirectory_, *shutdown_, *outputFolder_);
+    TUserSettings(env_.AppPath, *env_.Fs).SaveUserSettings(*showOutputDirectory_, *shutdown_, *outputFolder_);
 }
 
 void TFrmMainForm::closeEvent(QCloseEvent* event) {
@@ -611,11 +557,11 @@ void TFrmMainForm::closeEvent(QCloseEvent* event) {
             filterGraph_->ClearFilters();
         }
     });
-    const bool saved = Guarded(*program_.Env().Boxes, [&] { SaveUserSettings(); });
+    const bool saved = Guarded(*env_.Boxes, [&] { SaveUserSettings(); });
     if (!saved) {
         event->ignore();
         return;
     }
     event->accept();
-    program_.Env().Exit->EndProcess(0);
+    env_.Exit->EndProcess(0);
 }

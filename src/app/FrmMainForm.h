@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "app/ProgramEnvironment.h"
 #include "app/QtControls.h"
 #include "app/QtSelector.h"
 #include "app/SegmentBar.h"
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -22,15 +24,17 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 class IMediaGraph;
+class QtEventLoop;
 class QtPreviewView;
+class TAppFunc;
 class TBitmapButton;
 class TPreviewPlayer;
-class TProgram;
 
 // The main window: borderless, cut to the shape of its background picture, with its own title,
 // minimize and close buttons, the output selectors, the source list, the preview area and the
 // segment bar. Its handlers carry the names of the window's design; each runs inside the
-// handler guard.
+// handler guard. Those that reach beyond the window (the selectors' changes, Options, Add Files,
+// Convert, the links) are its handlers of MainWindowHandlers.h, made at start-up.
 class TFrmMainForm : public QWidget {
     Q_OBJECT
 public:
@@ -39,26 +43,20 @@ public:
     static constexpr int kMinimumWidth = 686;
     static constexpr int kMinimumHeight = 519;
 
-    explicit TFrmMainForm(TProgram& program);
+    // env: the outside world (message boxes, file system, dialogs, home folder); loop: the GUI
+    // thread's timers and posted tasks, which the preview's player runs on.
+    TFrmMainForm(const TProgramEnvironment& env, QtEventLoop& loop);
     ~TFrmMainForm() override;
 
-    // The first show, before the window becomes visible: the shape of the background picture,
-    // then FormShow.
+    // The first show, before the window becomes visible: the shape of the background picture
+    // (the program then runs FormShow).
     void FirstShow();
 
     // Handlers.
-    void FormShow();
     void FormResize();
     void FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
     void tmrClearMemoryTimer();
-    void cbbOutputFiletypeChange();
-    void cbbProfileChange();
-    void btnOptionsClick();
     void btnSelectOutputFolderClick();
-    void ActSysHomePageExecute();
-    void ActSysEmailExecute();
-    void ActSysAboutExecute();
-    void ActSysHelpExecute();
     void actMinimizeExecute();
     void actCloseWindowExecute();
     void lblTitleMouseMove();
@@ -84,17 +82,14 @@ public:
     void dxTreeSourceFileInfoEdited();
     void dxtrlSourceFileStartTimeChange();
     // The preview's media graph and player, once libmpv is up; without it the preview stays
-    // Idle with the logo shown, and PreviewFailure says why.
-    void CreatePreview();
-    void btnConvertClick();
+    // Idle with the logo shown, and PreviewFailure says why. The player logs through appFunc.
+    void CreatePreview(TAppFunc& appFunc);
     // A drag of rows that began in the grid ended, over the grid or not.
     void dxTreeSourceFileInfoEndDrag(bool overGrid);
     // AddSourceFiles on the list with the window's media probe, then ShowSelectedFile.
     void AddFiles(const std::vector<std::string>& names);
     // The shell's drop: every local file's name, in order.
     void FormDropFiles(const std::vector<std::string>& names);
-    // InitDir from the open dialog's current file name.
-    void SaveInitDir();
 
     // The user settings of this window (Config/UserSettings.ini).
     void LoadUserSettings();
@@ -145,6 +140,7 @@ public:
     QTimer* tmrClearMemory;
     QTimer* tmrPaintSP;        // 10 ms: paints the markers
     QTimer* dstrckbrMainform;  // the hidden track bar's one-second tick: the preview clock
+    QAction* ActSysHelp;       // F1: the help page (no control of its own)
 
     // The core's view of the controls.
     TSourceGrid& dxTreeSourceFileInfo() { return *grid_; }
@@ -178,10 +174,13 @@ private:
     void BuildSegmentBar();
     void BuildTimersAndAdapters();
     void ConnectHandlers();
+    // What a screen reader calls each control.
+    void NameControls();
     void StartWindowDrag(const QPoint& globalPos);
     bool IsKeyPreviewTarget(QObject* receiver) const;
 
-    TProgram& program_;
+    const TProgramEnvironment& env_;
+    QtEventLoop& loop_;
     std::unique_ptr<TSourceGrid> grid_;
     std::unique_ptr<QtSelector> outputFiletype_;
     std::unique_ptr<QtSelector> profile_;
@@ -198,8 +197,6 @@ private:
     std::string previewFailure_;
     std::unique_ptr<TSegmentMarkers> markers_;
     AvMediaProbe probe_;
-    // The open dialog's current file name: the first name of its last accepted choice.
-    std::string dialogFileName_;
     bool shaped_ = false;
     bool manualDrag_ = false;
     QPoint dragOffset_;

@@ -12,9 +12,6 @@
 
 #include "app/AccessibleNames.h"
 #include "app/DropDownWidth.h"
-#include "app/HandlerGuard.h"
-#include "app/Program.h"
-#include "profiles/OptionsDialogLogic.h"
 
 namespace {
 
@@ -45,7 +42,7 @@ QComboBox* List(QWidget* parent, const char* name, int left, int top, int width)
 
 }  // namespace
 
-TfrmOption::TfrmOption(TProgram& program, QWidget* owner) : QDialog(owner), program_(program) {
+TfrmOption::TfrmOption(QWidget* owner) : QDialog(owner) {
     setObjectName("frmOption");
     setWindowTitle("Options");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -101,27 +98,25 @@ TfrmOption::TfrmOption(TProgram& program, QWidget* owner) : QDialog(owner), prog
         selectors_[i] = std::make_unique<QtSelector>(*boxes[i]);
         FitDropDownToItems(*boxes[i]);
     }
-    NameOptionControls(*this);
-
-    auto on = [this](QPushButton* button, void (TfrmOption::*handler)()) {
-        connect(button, &QPushButton::clicked, this, [this, handler] { Run([&] { (this->*handler)(); }); });
-    };
-    on(btnAdd, &TfrmOption::btnAddClick);
-    on(btnSave, &TfrmOption::btnSaveClick);
-    on(btnDel, &TfrmOption::btnDelClick);
-    on(btnApply, &TfrmOption::btnApplyClick);
-    on(btnCancel, &TfrmOption::btnCancelClick);
-    // Every change the user makes in the box, by picking an item or by typing.
-    connect(cbbCustomProfile, &QComboBox::activated, this, [this] { Run([&] { cbbCustomProfileChange(); }); });
-    connect(cbbCustomProfile->lineEdit(), &QLineEdit::textEdited, this,
-            [this] { Run([&] { cbbCustomProfileChange(); }); });
+    NameControls();
 }
 
 TfrmOption::~TfrmOption() = default;
 
-template <class Handler>
-void TfrmOption::Run(Handler&& handler) {
-    Guarded(*program_.Env().Boxes, std::forward<Handler>(handler));
+void TfrmOption::NameControls() {
+    NameByLabel(*lblCustomProfile, *cbbCustomProfile);
+    // The list's text box, where a new profile's name is typed, is read on its own.
+    if (QLineEdit* text = cbbCustomProfile->lineEdit()) text->setAccessibleName(lblCustomProfile->text());
+    const std::pair<const char*, QComboBox*> lists[] = {
+        {"lblVideoSize", cbbVideoSize},       {"lblVideoBitrate", cbbVideoBitrate},
+        {"lblFramerate", cbbFramerate},       {"lblAspectratio", cbbAspectratio},
+        {"lblAudioBitrate", cbbAudioBitrate}, {"lblAudioSample", cbbAudioSample},
+        {"lblAudioVolumeGain", cbbAudioVolumeGain}, {"lblAudioChannels", cbbAudioChannels},
+    };
+    for (const auto& [label, list] : lists) NameByLabel(*grpAdvOptions->findChild<QLabel*>(label), *list);
+    for (QPushButton* button : {btnAdd, btnSave, btnDel, btnApply, btnCancel})
+        button->setAccessibleName(button->text());
+    grpAdvOptions->setAccessibleName(grpAdvOptions->title());
 }
 
 void TfrmOption::showEvent(QShowEvent* event) {
@@ -131,40 +126,10 @@ void TfrmOption::showEvent(QShowEvent* event) {
         const QRect area = screen->availableGeometry();
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
-    Run([&] { FormShow(); });
+    emit opened();
 }
 
-void TfrmOption::FormShow() {
-    if (TOptionsDialogLogic* logic = program_.OptionLogic()) logic->FormShow();
-}
-
-void TfrmOption::cbbCustomProfileChange() {
-    if (TOptionsDialogLogic* logic = program_.OptionLogic()) logic->cbbCustomProfileChange();
-}
-
-void TfrmOption::btnAddClick() {
-    if (TOptionsDialogLogic* logic = program_.OptionLogic()) logic->btnAddClick(*program_.Env().NamePrompt);
-}
-
-void TfrmOption::btnSaveClick() {
-    if (TOptionsDialogLogic* logic = program_.OptionLogic()) logic->btnSaveClick();
-}
-
-void TfrmOption::btnDelClick() {
-    if (TOptionsDialogLogic* logic = program_.OptionLogic()) logic->btnDelClick();
-}
-
-void TfrmOption::btnApplyClick() {
-    if (TOptionsDialogLogic* logic = program_.OptionLogic()) logic->btnApplyClick();
-    hide();
-}
-
-void TfrmOption::btnCancelClick() {
-    if (TOptionsDialogLogic* logic = program_.OptionLogic()) logic->btnCancelClick();
-    hide();
-}
-
-void TfrmOption::reject() { Run([&] { btnCancelClick(); }); }
+void TfrmOption::reject() { emit cancelRequested(); }
 
 void TfrmOption::closeEvent(QCloseEvent* event) {
     // The close box hides the dialog; the snapshot is not restored, cbbProfile not refilled.

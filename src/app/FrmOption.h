@@ -10,26 +10,17 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
-class TProgram;
 
 // The options dialog: the eight option selectors and the custom profiles. Shown without being
-// modal; OK, Cancel and the close box hide it.
+// modal; OK, Cancel and the close box hide it. What its buttons and its profile box do is
+// TOptionsDialogLogic, connected by its handlers (OptionsDialogHandlers.h).
 class TfrmOption : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kFontPixelSize = 10;
 
-    explicit TfrmOption(TProgram& program, QWidget* owner);
+    explicit TfrmOption(QWidget* owner);
     ~TfrmOption() override;
-
-    // Handlers.
-    void FormShow();
-    void cbbCustomProfileChange();
-    void btnAddClick();
-    void btnSaveClick();
-    void btnDelClick();
-    void btnApplyClick();
-    void btnCancelClick();
 
     QLabel* lblCustomProfile;
     QComboBox* cbbCustomProfile;
@@ -59,17 +50,22 @@ public:
     QtSelector& AudioChannels() { return *selectors_[7]; }
     QtSelector& CustomProfile() { return *selectors_[8]; }
 
-    // Esc: Cancel.
+    // Esc: as Cancel.
     void reject() override;
+
+signals:
+    // Opened by the program (not shown again by the window system), centred: FormShow.
+    void opened();
+    // Esc, or the dialog's own reject: as Cancel.
+    void cancelRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    template <class Handler>
-    void Run(Handler&& handler);
+    // What a screen reader calls each control.
+    void NameControls();
 
-    TProgram& program_;
     std::array<std::unique_ptr<QtSelector>, 9> selectors_;
 };

@@ -90,8 +90,8 @@ TParsedArguments ParseBatchArguments(int argc, const char* const* argv,
                    "Output folder (default: the one the window last saved, else ~/Kestrava Output Folder)")
         ->type_name("DIR");
     app.add_option("-j,--jobs", a.Jobs,
-                   "Rows converted at once (default: the processors this command may use divided by "
-                   "the encoder's own threads for the output type, at least 1)")
+                   "Rows converted at once (default: one per processor this command may use; one at a "
+                   "time for h264, hevc, av1 and mkv, whose encoders use every processor)")
         ->check(CLI::PositiveNumber)
         ->type_name("N");
     app.add_flag("--quiet", a.Quiet, "No progress on standard error");

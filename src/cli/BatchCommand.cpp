@@ -2,9 +2,7 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,58 +12,25 @@
 
 #include "cli/BatchArguments.h"
 #include "cli/BatchChoices.h"
-#include "cli/BatchDisplay.h"
 #include "cli/BatchFileSystem.h"
 #include "cli/BatchJobs.h"
 #include "cli/BatchReport.h"
+#include "cli/BatchRun.h"
+#include "cli/BatchSignals.h"
 #include "cli/BatchSources.h"
 #include "cli/BatchUsageError.h"
 #include "cli/HeadlessBatch.h"
-#include "cli/LocalRowBackend.h"
-#include "cli/ShellQuote.h"
-#include "cli/SlurmBatch.h"
-#include "cli/slurm/SlurmClient.h"
 #include "conversion/CommonLib.h"
-#include "conversion/RowVerdict.h"
 #include "media/TimeCode.h"
-#include "platform/AvMediaExaminer.h"
 #include "platform/AvMediaProbe.h"
-#include "platform/EncoderPlatform.h"
 #include "platform/ProgramResolution.h"
-#include "platform/RealTimeLoop.h"
 #include "profiles/ProfileFiles.h"
 #include "storage/AppFunc.h"
 #include "storage/Errors.h"
 #include "storage/UserSettings.h"
+#include "text/ShellQuote.h"
 
 namespace {
-
-std::atomic<int> g_interrupts{0};
-
-extern "C" void OnInterrupt(int) { g_interrupts.fetch_add(1); }
-
-// SIGINT and SIGTERM counted while a batch runs; the default actions again afterwards.
-class InterruptCounter {
-public:
-    InterruptCounter() {
-        g_interrupts.store(0);
-        struct sigaction action {};
-        action.sa_handler = OnInterrupt;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(SIGINT, &action, &oldInt_);
-        sigaction(SIGTERM, &action, &oldTerm_);
-    }
-    ~InterruptCounter() {
-        sigaction(SIGINT, &oldInt_, nullptr);
-        sigaction(SIGTERM, &oldTerm_, nullptr);
-    }
-    int Count() const { return g_interrupts.load(); }
-
-private:
-    struct sigaction oldInt_ {};
-    struct sigaction oldTerm_ {};
-};
 
 void Complain(const std::string& text) {
     std::fprintf(stderr, "%s: %s\n", kBatchProgramName, text.c_str());
@@ -88,130 +53,35 @@ std::string TimeOption(const std::string& option, const std::string& text) {
     return code;
 }
 
-// Makes sure the report can be written before anything is converted.
+// Makes sure the report can be written before anything is converted, leaving nothing behind.
 void ProbeReport(const std::string& path) {
     if (path.empty()) return;
-    std::ofstream out(path, std::ios::binary | std::ios::app);
-    if (!out) throw BatchUsageError("--report: " + path + " cannot be written");
+    if (!ReportWritable(path)) throw BatchUsageError("--report: " + path + " cannot be written");
 }
 
-int Finish(const TBatchArguments& args, const IBatchRun* batch,
-           const std::vector<TRefusedSource>& refused, double seconds) {
-    int code = kExitDone;
-    if (batch != nullptr && batch->Interrupted()) {
-        code = kExitInterrupted;
-    } else if (!refused.empty() ||
-               (batch != nullptr && batch->Count(TRowState::Converted) !=
-                                        static_cast<int>(batch->Rows().size()))) {
-        code = kExitSomeFailed;
-    }
-    if (!args.Report.empty()) {
-        try {
-            WriteReport(args.Report, ReportJson(batch, refused, seconds, code));
-        } catch (const FileError& error) {
-            Complain(error.what());
-            if (code == kExitDone) code = kExitSomeFailed;
-        }
-    }
-    if (!args.Quiet) {
-        const nlohmann::json totals = TotalsJson(batch, refused, seconds);
-        std::fprintf(stderr, "%d rows: %d converted, %d failed, %d refused%s in %s\n",
-                     totals["rows"].get<int>(), totals["converted"].get<int>(),
-                     totals["failed"].get<int>(), totals["refused"].get<int>(),
-                     code == kExitInterrupted
-                         ? (", " + std::to_string(totals["stopped"].get<int>()) + " stopped, " +
-                            std::to_string(totals["skipped"].get<int>()) + " not started")
-                               .c_str()
-                         : "",
-                     DurationText(seconds).c_str());
-    }
-    return code;
+// The settings the rows are built with, for the report: the options as the options dialog
+// shows them.
+nlohmann::json UsedSettings(const TConversionSettings& settings) {
+    nlohmann::json options = nlohmann::json::object();
+    for (const TDialogOption& option : DialogOptions())
+        options[option.Name.substr(2)] = settings.Options[option.Kind];
+    return {{"type", settings.OutputType},
+            {"quality", settings.Quality},
+            {"profile", settings.CustomProfile},
+            {"options", options},
+            {"out", settings.OutputFolder},
+            {"start", settings.SegmentStart},
+            {"end", settings.SegmentEnd}};
 }
 
-// Shows the batch's progress as asked, starts it and runs the loop until it has ended; an
-// interrupt (SIGINT, SIGTERM) is handed to the batch on the loop's thread.
-void Follow(IBatchRun& batch, TBatchEventsFan& fan, RealTimeLoop& loop, const TBatchArguments& args,
-            const std::vector<TRefusedSource>& refused) {
-    const bool terminal = ::isatty(STDERR_FILENO) == 1;
-    TTerminalProgress terminalProgress(batch, stderr);
-    TPlainProgress plainProgress(batch, stderr);
-    TJsonEvents json(batch, stdout, refused);
-    if (!args.Quiet) fan.Add(terminal ? static_cast<IBatchEvents&>(terminalProgress) : plainProgress);
-    if (args.Json) {
-        fan.Add(json);
-        json.Refusals();
-    }
-
-    InterruptCounter interrupts;
-    int handled = 0;
-    int ticks = 0;
-    std::function<void()> watch = [&] {
-        while (handled < interrupts.Count()) {
-            ++handled;
-            batch.Interrupt();
-        }
-        if (terminal && !args.Quiet && ++ticks % (TTerminalProgress::kRedrawMilliseconds / 50) == 0)
-            terminalProgress.Tick();
-        if (!batch.Finished()) loop.After(50, watch);
-    };
-    batch.Start();
-    loop.After(50, watch);
-    while (!loop.RunUntil([&] { return batch.Finished(); }, std::chrono::hours(24))) {
-    }
-}
-
-// The batch as one Slurm job array: every row built first, its working files beside the
-// outputs, the array submitted and followed until its last task has ended and been checked.
-int ConvertOnSlurm(const TBatchArguments& args, const std::string& appPath, TBatchRows& rows,
-                   TBatchFileSystem& files, IFileSystem& real,
-                   const std::vector<TRefusedSource>& refused,
-                   std::chrono::steady_clock::time_point started) {
-    SlurmArraySpec spec;
-    spec.Concurrency = args.Jobs;
-    spec.Partition = args.Partition;
-    spec.ExtraArguments = args.SlurmArguments;
-    spec.ProgramFolder = AbsoluteFolder(appPath);
-    spec.TaskProgram = kBatchProgramName;
-    spec.WorkFolder = SlurmWorkFolderIn(rows.Settings.OutputFolder);
-
-    auto loop = std::make_shared<RealTimeLoop>();
-    CommandSlurmClient client;
-    AvMediaExaminer examiner;
-    TBatchEventsFan fan;
-    TSlurmBatch batch(rows, files, real, client, *loop, &examiner, spec, fan);
-    std::string script;
-    try {
-        script = batch.Prepare();
-    } catch (const std::invalid_argument& error) {
-        throw BatchUsageError(std::string("--slurm: ") + error.what());
-    }
-    if (args.DryRun) {
-        std::fputs(script.c_str(), stdout);
-        std::fflush(stdout);
-        for (const TRowResult& row : batch.Rows())
-            if (row.State == TRowState::Failed) Complain(row.Row.Source + ": " + row.Reason);
-        return refused.empty() && batch.Count(TRowState::Failed) == 0 ? kExitDone : kExitSomeFailed;
-    }
-    try {
-        Follow(batch, fan, *loop, args, refused);
-    } catch (const SlurmError& error) {
-        throw BatchUsageError(std::string("the batch could not be submitted to Slurm: ") + error.what());
-    }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const int code = Finish(args, &batch, refused, seconds);
-    // The working files are kept for a look at what went wrong, and only then.
-    if (batch.Count(TRowState::Converted) == static_cast<int>(batch.Rows().size())) {
-        std::error_code ignored;
-        std::filesystem::remove_all(batch.WorkFolder(), ignored);
-    } else if (!batch.JobId().empty() && !args.Quiet) {
-        std::fprintf(stderr, "%s: the tasks' encoder output is kept in %s\n", kBatchProgramName,
-                     batch.WorkFolder().c_str());
-    }
-    return code;
-}
-
-int Convert(const TBatchArguments& args, const std::string& appPath, const std::string& homeFolder) {
+int Convert(const TBatchArguments& args, const std::string& appPath, const std::string& homeFolder,
+            std::vector<std::string> arguments) {
+    // From here on an interrupt (or the terminal's hang-up) is heard: during the probing and
+    // the builds too, which it cuts short, and the report is written all the same.
+    TBatchSignals signals;
+    TReportContext context;
+    context.Started = LocalTimeText();
+    context.Arguments = std::move(arguments);
     const auto started = std::chrono::steady_clock::now();
     const TPathNaming naming = NativeNaming();
     IFileSystem& real = DefaultFileSystem();
@@ -254,10 +124,29 @@ int Convert(const TBatchArguments& args, const std::string& appPath, const std::
 
     TSourceScan scan = ScanSources(args, std::cin);
     AvMediaProbe probe;
-    rows.Sources = ListSources(scan, probe, real, start);
+    rows.Sources = ListSources(scan, probe, real, start, [&signals] { return signals.Count() > 0; });
     for (const TRefusedSource& refused : scan.Refused) Complain(refused.Path + ": " + refused.Reason);
 
-    if (args.Slurm) return ConvertOnSlurm(args, appPath, rows, files, real, scan.Refused, started);
+    const int jobs = args.Jobs > 0 ? args.Jobs : DefaultJobs(OutputTypeIndex(rows.Settings.OutputType));
+    context.Settings = UsedSettings(rows.Settings);
+    context.Settings["jobs"] = args.Slurm ? args.Jobs : jobs;
+    if (args.Slurm) {
+        context.Settings["slurm"] = {{"partition", args.Partition}, {"sbatch", args.SlurmArguments}};
+    }
+    TBatchRunParts parts{args,
+                         appPath,
+                         naming,
+                         ListedRows(rows),
+                         [&rows, &files](const TRowResult& row) { return BuildListedRow(rows, files, row); },
+                         files,
+                         real,
+                         appFunc,
+                         scan.Refused,
+                         scan.NotProbed,
+                         signals,
+                         context,
+                         started};
+    if (args.Slurm) return RunSlurmBatch(parts, rows.Settings.OutputFolder, AbsoluteFolder(appPath));
 
     if (args.DryRun) {
         const EncoderPrograms programs{appPath, {naming.FavcName, naming.RavcName}};
@@ -279,21 +168,7 @@ int Convert(const TBatchArguments& args, const std::string& appPath, const std::
         return scan.Refused.empty() ? kExitDone : kExitSomeFailed;
     }
 
-    const int jobs = args.Jobs > 0 ? args.Jobs : DefaultJobs(OutputTypeIndex(rows.Settings.OutputType));
-    auto loop = std::make_shared<RealTimeLoop>();
-    // A short pause after each piece of an encoder's output, so that a row's end is seen soon
-    // after its encoder's; the displays keep to their own pace.
-    TEncoderPlatform encoders(loop, *loop, appPath, naming, appFunc,
-                              AdvanceSystemTiming{std::chrono::milliseconds(100),
-                                                  std::chrono::milliseconds(20)});
-    TLocalRowBackend backend(encoders, appPath, naming);
-    AvMediaExaminer examiner;
-    TBatchEventsFan fan;
-    THeadlessBatch batch(rows, files, real, backend, *loop, &examiner, jobs, fan);
-    Follow(batch, fan, *loop, args, scan.Refused);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    return Finish(args, &batch, scan.Refused, seconds);
+    return RunLocalBatch(parts, jobs);
 }
 
 }  // namespace
@@ -303,7 +178,8 @@ int RunBatchCommand(int argc, const char* const* argv, const std::string& appPat
     const TParsedArguments parsed = ParseBatchArguments(argc, argv, appPath, std::cout, std::cerr);
     if (!parsed.Arguments) return parsed.ExitCode;
     try {
-        return Convert(*parsed.Arguments, appPath, homeFolder);
+        return Convert(*parsed.Arguments, appPath, homeFolder,
+                       std::vector<std::string>(argv, argv + argc));
     } catch (const BatchUsageError& error) {
         Complain(error.what());
         return kExitUsage;

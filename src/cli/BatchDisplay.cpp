@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
@@ -27,9 +28,8 @@ std::string Counter(const TRowResult& result, int rowCount) {
     return "[" + std::to_string(result.Number) + "/" + std::to_string(rowCount) + "]";
 }
 
-double RowSpeed(const TRowResult& r) {
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - r.StartedAt).count();
+double RowSpeed(const TRowScheduler& batch, const TRowResult& r) {
+    const double wall = batch.RowElapsed(r);
     return wall > 0 ? r.Encoded / wall : 0;
 }
 
@@ -38,24 +38,20 @@ double RowPercent(const TRowResult& r) {
     return std::clamp(r.Encoded * 100 / r.Row.LengthSeconds, 0.0, 100.0);
 }
 
-void PrintJson(std::FILE* out, const nlohmann::json& event) {
-    const std::string line = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    std::fprintf(out, "%s\n", line.c_str());
-    std::fflush(out);
+void PrintJson(TEventLines& out, const nlohmann::json& event) {
+    out.Write(event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
 }
 
 }  // namespace
 
-std::string StateName(TRowState state) {
-    switch (state) {
-        case TRowState::Waiting: return "waiting";
-        case TRowState::Running: return "running";
-        case TRowState::Converted: return "converted";
-        case TRowState::Failed: return "failed";
-        case TRowState::Stopped: return "stopped";
-        case TRowState::Skipped: return "skipped";
+void TEventLines::Write(const std::string& text) {
+    if (closed_) return;
+    errno = 0;
+    const bool written = std::fputs(text.c_str(), out_) >= 0 && std::fflush(out_) == 0;
+    if (!written && errno == EPIPE) {
+        closed_ = true;
+        std::clearerr(out_);
     }
-    return "unknown";
 }
 
 std::string DurationText(double seconds) {
@@ -97,39 +93,49 @@ std::string RowEndLine(const TRowResult& r, int rowCount) {
 }
 
 void TTerminalProgress::Clear() {
-    for (int i = 0; i < drawnLines_; ++i) std::fputs("\x1b[1A\x1b[2K", out_);
+    std::string up;
+    for (int i = 0; i < drawnLines_; ++i) up += "\x1b[1A\x1b[2K";
+    if (!up.empty()) out_.Write(up);
     drawnLines_ = 0;
 }
 
 void TTerminalProgress::Draw() {
     const int count = static_cast<int>(batch_.Rows().size());
+    std::string text;
+    char line[256];
     for (const TRowResult& r : batch_.Rows()) {
         if (r.State != TRowState::Running) continue;
-        std::fprintf(out_, "  %-40.40s %5.1f %%  %5.1fx\n", NameOf(r.Row.Source).c_str(),
-                     RowPercent(r), RowSpeed(r));
+        std::snprintf(line, sizeof line, "  %-40.40s %5.1f %%  %5.1fx\n", NameOf(r.Row.Source).c_str(),
+                      RowPercent(r), RowSpeed(batch_, r));
+        text += line;
         ++drawnLines_;
     }
     const int ended = count - batch_.Count(TRowState::Waiting) - batch_.Count(TRowState::Running);
     const double elapsed = batch_.Elapsed();
     const double done = batch_.DoneSeconds();
-    std::fprintf(out_, "%d/%d rows done  %.1fx  time left %s%s\n", ended, count,
-                 elapsed > 0 ? done / elapsed : 0.0,
-                 TimeLeftText(elapsed, done, batch_.TotalSeconds()).c_str(),
-                 batch_.Interrupted() ? "  (stopping)" : "");
+    std::snprintf(line, sizeof line, "%d/%d rows done  %.1fx  time left %s%s\n", ended, count,
+                  elapsed > 0 ? done / elapsed : 0.0,
+                  TimeLeftText(elapsed, done, batch_.TotalSeconds()).c_str(),
+                  batch_.Interrupted() ? "  (stopping)" : "");
+    text += line;
     ++drawnLines_;
-    std::fflush(out_);
+    out_.Write(text);
 }
 
 void TTerminalProgress::RowEnded(const TRowResult& result) {
     Clear();
-    std::fprintf(out_, "%s\n", RowEndLine(result, static_cast<int>(batch_.Rows().size())).c_str());
-    std::fflush(out_);
+    out_.Write(RowEndLine(result, static_cast<int>(batch_.Rows().size())) + "\n");
+    dirty_ = true;
+}
+
+void TTerminalProgress::Interject(const std::string& line) {
+    Clear();
+    out_.Write(line + "\n");
     dirty_ = true;
 }
 
 void TTerminalProgress::BatchEnded() {
     Clear();
-    std::fflush(out_);
     dirty_ = false;
 }
 
@@ -145,13 +151,11 @@ void TTerminalProgress::Tick() {
 
 void TPlainProgress::RowStarted(const TRowResult& result) {
     if (result.State != TRowState::Running) return;
-    std::fprintf(out_, "%s\n", RowStartLine(result, static_cast<int>(batch_.Rows().size())).c_str());
-    std::fflush(out_);
+    out_.Write(RowStartLine(result, static_cast<int>(batch_.Rows().size())) + "\n");
 }
 
 void TPlainProgress::RowEnded(const TRowResult& result) {
-    std::fprintf(out_, "%s\n", RowEndLine(result, static_cast<int>(batch_.Rows().size())).c_str());
-    std::fflush(out_);
+    out_.Write(RowEndLine(result, static_cast<int>(batch_.Rows().size())) + "\n");
 }
 
 void TJsonEvents::Refusals() {
@@ -182,13 +186,17 @@ void TJsonEvents::RowProgress(const TRowResult& r) {
                      {"row", r.Number},
                      {"seconds", std::round(r.Encoded * 100) / 100},
                      {"percent", std::round(RowPercent(r) * 10) / 10},
-                     {"speed", std::round(RowSpeed(r) * 100) / 100}});
+                     {"speed", std::round(RowSpeed(batch_, r) * 100) / 100}});
 }
 
 void TJsonEvents::RowEnded(const TRowResult& r) {
     nlohmann::json event = RowJson(r);
     event["event"] = "row-ended";
     PrintJson(out_, event);
+}
+
+void TJsonEvents::Notice(const std::string& text) {
+    PrintJson(out_, {{"event", "notice"}, {"text", text}});
 }
 
 void TJsonEvents::BatchEnded() {

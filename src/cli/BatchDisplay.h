@@ -7,7 +7,21 @@
 #include <vector>
 
 #include "cli/BatchSources.h"
-#include "cli/HeadlessBatch.h"
+#include "conversion/RowScheduler.h"
+
+// Writes the displays' and the events' lines. A reader that went away (a closed pipe: "--json |
+// head -1") ends the lines to that stream, never the batch.
+class TEventLines {
+public:
+    explicit TEventLines(std::FILE* out) : out_(out) {}
+    // The text as it is, flushed; nothing once a write has failed for a closed pipe.
+    void Write(const std::string& text);
+    bool Closed() const { return closed_; }
+
+private:
+    std::FILE* out_;
+    bool closed_ = false;
+};
 
 // The text of a row's end as the plain display prints it: "[3/20] done  clip.mp4  12.4 s",
 // "[4/20] FAILED clip2.avi: <reason>".
@@ -27,7 +41,7 @@ class TTerminalProgress : public IBatchEvents {
 public:
     static constexpr int kRedrawMilliseconds = 250;
 
-    TTerminalProgress(const IBatchRun& batch, std::FILE* out) : batch_(batch), out_(out) {}
+    TTerminalProgress(const TRowScheduler& batch, std::FILE* out) : batch_(batch), out_(out) {}
 
     void RowStarted(const TRowResult&) override { dirty_ = true; }
     void RowProgress(const TRowResult&) override { dirty_ = true; }
@@ -35,13 +49,16 @@ public:
     void BatchEnded() override;
     // Redraws when anything changed.
     void Tick();
+    // A line of its own above the running rows (a word from the backend, such as a controller
+    // that cannot be reached).
+    void Interject(const std::string& line);
 
 private:
     void Clear();
     void Draw();
 
-    const IBatchRun& batch_;
-    std::FILE* out_;
+    const TRowScheduler& batch_;
+    TEventLines out_;
     int drawnLines_ = 0;
     bool dirty_ = true;
 };
@@ -50,13 +67,13 @@ private:
 // ends.
 class TPlainProgress : public IBatchEvents {
 public:
-    TPlainProgress(const IBatchRun& batch, std::FILE* out) : batch_(batch), out_(out) {}
+    TPlainProgress(const TRowScheduler& batch, std::FILE* out) : batch_(batch), out_(out) {}
     void RowStarted(const TRowResult& result) override;
     void RowEnded(const TRowResult& result) override;
 
 private:
-    const IBatchRun& batch_;
-    std::FILE* out_;
+    const TRowScheduler& batch_;
+    TEventLines out_;
 };
 
 // One JSON object per line on `out` for every event: "row-started", "progress" (at most four
@@ -64,7 +81,7 @@ private:
 // before the start).
 class TJsonEvents : public IBatchEvents {
 public:
-    TJsonEvents(const IBatchRun& batch, std::FILE* out,
+    TJsonEvents(const TRowScheduler& batch, std::FILE* out,
                 const std::vector<TRefusedSource>& refused)
         : batch_(batch), out_(out), refused_(refused) {}
     // A "refused" event for each refused source.
@@ -73,10 +90,12 @@ public:
     void RowProgress(const TRowResult& result) override;
     void RowEnded(const TRowResult& result) override;
     void BatchEnded() override;
+    // A "notice" event: a word from the backend the user should read.
+    void Notice(const std::string& text);
 
 private:
-    const IBatchRun& batch_;
-    std::FILE* out_;
+    const TRowScheduler& batch_;
+    TEventLines out_;
     const std::vector<TRefusedSource>& refused_;
     std::map<int, std::chrono::steady_clock::time_point> lastProgress_;
 };
@@ -94,5 +113,3 @@ private:
     std::vector<IBatchEvents*> all_;
 };
 
-// The name of a row's state in the report and the events.
-std::string StateName(TRowState state);

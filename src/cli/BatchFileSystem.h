@@ -20,6 +20,15 @@ public:
     // Lists `path` in its folder from now on.
     void Reserve(const std::string& path) { reserved_.insert(path); }
 
+    // While held, what is appended to files (the log lines a build writes) is kept here instead
+    // of written; TakeHeld hands it over, each file's bytes in order, and forgets it.
+    void Hold(bool hold) { holding_ = hold; }
+    std::vector<std::pair<std::string, std::string>> TakeHeld() {
+        std::vector<std::pair<std::string, std::string>> held;
+        held.swap(held_);
+        return held;
+    }
+
     bool FileExists(const std::string& path) const override { return real_.FileExists(path); }
     bool DirectoryExists(const std::string& path) const override { return real_.DirectoryExists(path); }
     std::vector<Entry> ListFolder(const std::string& folder) const override {
@@ -44,7 +53,11 @@ public:
         if (!dryRun_) real_.ReplaceFile(path, bytes);
     }
     void AppendFile(const std::string& path, const std::string& bytes) override {
-        if (!dryRun_) real_.AppendFile(path, bytes);
+        if (holding_) {
+            held_.emplace_back(path, bytes);
+        } else if (!dryRun_) {
+            real_.AppendFile(path, bytes);
+        }
     }
     std::int64_t FileSize(const std::string& path) const override { return real_.FileSize(path); }
 
@@ -52,4 +65,6 @@ private:
     IFileSystem& real_;
     bool dryRun_;
     std::set<std::string> reserved_;
+    bool holding_ = false;
+    std::vector<std::pair<std::string, std::string>> held_;
 };

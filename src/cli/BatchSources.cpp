@@ -128,11 +128,16 @@ TSourceScan ScanSources(const TBatchArguments& arguments, std::istream& standard
 }
 
 std::vector<TConversionSource> ListSources(TSourceScan& scan, IMediaProbe& probe, IFileSystem& fs,
-                                           const std::string& start) {
+                                           const std::string& start,
+                                           const std::function<bool()>& stop) {
     std::int64_t startSeconds = 0;
     if (!start.empty()) ReadTimeCode(start, startSeconds);
     std::vector<TConversionSource> sources;
     for (const std::string& file : scan.Files) {
+        if (!scan.NotProbed.empty() || (stop && stop())) {
+            scan.NotProbed.push_back(file);
+            continue;
+        }
         const std::optional<TProbedSource> probed = ProbeSource(file, probe, fs);
         if (!probed) {
             scan.Refused.push_back(TRefusedSource{file, "cannot be read as media (no duration)"});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ struct TRefusedSource {
 struct TSourceScan {
     std::vector<std::string> Files;
     std::vector<TRefusedSource> Refused;
+    // Files that an interrupt kept ListSources from probing.
+    std::vector<std::string> NotProbed;
 };
 
 // `standardInput` is read for "--list -". Throws BatchUsageError when the list cannot be read.
@@ -28,6 +31,8 @@ TSourceScan ScanSources(const TBatchArguments& arguments, std::istream& standard
 
 // The scanned files as the window's add lists them (ProbeSource: their duration and size
 // read), each a source whose row runs from 00:00:00 to its end; a file whose duration cannot be
-// read is refused, and so is one that ends before `start` (hh:mm:ss; empty for none).
+// read is refused, and so is one that ends before `start` (hh:mm:ss; empty for none). Once `stop`
+// (when given) says so, the files not probed yet go to NotProbed instead.
 std::vector<TConversionSource> ListSources(TSourceScan& scan, IMediaProbe& probe, IFileSystem& fs,
-                                           const std::string& start);
+                                           const std::string& start,
+                                           const std::function<bool()>& stop = {});

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/AfterJob.h"
 #include "conversion/BatchTimings.h"
 #include "conversion/BatchObserver.h"
 #include "conversion/BatchState.h"
@@ -32,16 +33,6 @@ public:
     virtual void ShowProgressDialog() = 0;
     virtual void HideProgressDialog() = 0;
     virtual void SetMainWindowEnabled(bool enabled) = 0;
-};
-
-// What happens after the last row: the desktop opens the output folder, the system powers off.
-class IAfterJob {
-public:
-    virtual ~IAfterJob() = default;
-    virtual void OpenFolder(const std::string& folder) = 0;
-    virtual void ShutdownComputer() = 0;
-    // Ends the program at once, without the main window's closing steps.
-    virtual void EndProgram() = 0;
 };
 
 // Everything a batch reaches.

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "conversion/BatchConversion.h"
+#include "conversion/AfterJob.h"
 #include "conversion/Scheduler.h"
 
 // The small window of the power-off countdown: captioned "Kestrava", its text and a Cancel

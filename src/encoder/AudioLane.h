@@ -13,6 +13,7 @@
 #include "encoder/Pipeline.h"
 #include "encoder/Stages.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,8 +38,10 @@ std::unique_ptr<AudioLane> OpenAudioLane(const std::string& path, int streamInde
 void AddLaneOutput(AudioLane& lane, const EncoderOptions& options, const OutputPlan& plan,
                    std::optional<Rational> sourceRate, AVFormatContext* output);
 
-// The lane's reading, filtering and encoding on threads of the pipeline.
+// The lane's reading, filtering and encoding on threads of the pipeline; instances and stop as
+// EncodeAudio takes them.
 void SpawnAudioLane(Pipeline& pipeline, AudioLane& lane, const ConvertedWindow& window,
-                    std::optional<Rational> sourceRate, bool withPicture, Muxer& muxer, const Failure& failure);
+                    std::optional<Rational> sourceRate, int instances, const std::atomic<bool>& stop, Muxer& muxer,
+                    const Failure& failure);
 
 }  // namespace kestrava::encoder

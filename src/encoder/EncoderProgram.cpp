@@ -2,6 +2,7 @@
 
 #include "encoder/AvSupport.h"
 #include "encoder/AvsScript.h"
+#include "encoder/EncoderEnvironment.h"
 #include "encoder/EncoderOptions.h"
 #include "encoder/StatusLine.h"
 #include "encoder/StopSignal.h"
@@ -53,6 +54,7 @@ int RunEncoderProgram(EncoderProgram program, int argc, char** argv) {
         std::vector<std::string> args(argv + 1, argv + argc);
         TranscodeJob job;
         job.options = ParseEncoderArguments(args);
+        job.environment = ReadEncoderEnvironment(std::getenv);
         if (program == EncoderProgram::Ravc) {
             const DirectShowSource script = ReadDirectShowScript(job.options.input);
             job.sourcePath = script.path;

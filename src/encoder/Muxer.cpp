@@ -1,5 +1,7 @@
 #include "encoder/Muxer.h"
 
+#include "encoder/EncodeLoop.h"
+
 #include <algorithm>
 
 namespace kestrava::encoder {
@@ -68,17 +70,13 @@ void Muxer::SetFinalBytes(int64_t bytes) {
 
 void EncodeFrame(AVCodecContext* encoder, const AVFrame* frame, AVPacket* packet, Muxer& muxer, AVStream* stream,
                  bool video, const PacketHook& hook) {
-    Check(avcodec_send_frame(encoder, frame), video ? "the video encoder failed" : "the audio encoder failed");
-    for (;;) {
-        const int r = avcodec_receive_packet(encoder, packet);
-        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
-            return;
-        Check(r, video ? "the video encoder failed" : "the audio encoder failed");
-        if (hook)
-            hook(packet);
-        muxer.Write(packet, stream, encoder->time_base, video);
-        av_packet_unref(packet);
-    }
+    SendFrame(encoder, frame, packet, video ? "the video encoder failed" : "the audio encoder failed",
+              [&](AVPacket* given) {
+                  if (hook)
+                      hook(given);
+                  muxer.Write(given, stream, encoder->time_base, video);
+                  av_packet_unref(given);
+              });
 }
 
 }  // namespace kestrava::encoder

@@ -42,7 +42,7 @@ private:
 // Called with each packet an encoder gives, before it is written (times in the encoder's base).
 using PacketHook = std::function<void(AVPacket*)>;
 
-// Sends one frame (nullptr: flush) and writes every packet the encoder gives back.
+// Sends one frame (nullptr: flush) and writes every packet the encoder gives back (SendFrame).
 void EncodeFrame(AVCodecContext* encoder, const AVFrame* frame, AVPacket* packet, Muxer& muxer, AVStream* stream,
                  bool video, const PacketHook& hook = {});
 

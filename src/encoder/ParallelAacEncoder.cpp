@@ -1,32 +1,15 @@
 #include "encoder/ParallelAacEncoder.h"
 
+#include "encoder/EncodeLoop.h"
 #include "text/ProcessorCount.h"
-#include "encoder/StatusLine.h"
-#include "encoder/StopSignal.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 namespace kestrava::encoder {
 namespace {
-
-// The chunk length (kAudioChunkFrames) was measured on the 60-second jobs of
-// build/bench/encoder_bench (its MPEG-4 source, 2 processors, favc builds with each length run in
-// turn; medians of 9 rounds for M4A and 7 for MP4, wall and processor seconds):
-//   chunk     M4A 128 kb/s       MP4 Normal Quality
-//    256      0.84 s  1.50 s     1.41 s  2.69 s
-//    512      0.85 s  1.48 s     1.43 s  2.56 s
-//    768      0.88 s  1.50 s     1.54 s  2.80 s
-//   1024      0.83 s  1.39 s     1.47 s  2.73 s
-//   one instance (before): 1.05 s 1.33 s, 1.42 s 2.59 s
-// An earlier series on a busier host put 128 frames behind 256 (M4A 0.95 s 1.79 s against 0.93 s
-// 1.75 s, MP4 1.72 s 3.30 s against 1.68 s 3.14 s). From 256 frames on the differences are within
-// the host's noise (one favc's processor time
-// varied by a quarter from run to run). 256 holds the least memory, ends a stopped run soonest and
-// leaves the instances at most 0.1 s of work apart at the end.
 
 // The encoder codes each frame's transform over that frame and the next, and decides its window
 // by looking into the frame after that: a chunk's last packet needs the two frames that follow it.
@@ -49,27 +32,19 @@ av::FramePtr Ref(const AVFrame* frame) {
 
 }  // namespace
 
-int AudioEncoderInstances(const EncodedStream& audio, bool withPicture) {
+int AudioEncoderInstances(const EncodedStream& audio, bool withPicture, std::optional<int> chosen) {
     const AVCodecContext* e = audio.encoder.get();
-    int instances = 1;
-    if (e->codec->id == AV_CODEC_ID_AAC && (e->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) &&
-        audio.openAnother) {
-        instances = std::clamp(::ProcessorsAvailable() - (withPicture ? 1 : 0), 1, kMaxAudioInstances);
-        if (const char* count = std::getenv("KESTRAVA_AAC_INSTANCES"); count && *count) {
-            char* end = nullptr;
-            const long chosen = std::strtol(count, &end, 10);
-            if (*end == '\0' && chosen >= 1 && chosen <= kMaxAudioInstances)
-                instances = static_cast<int>(chosen);
-        }
-    }
-    if (const char* debug = std::getenv("KESTRAVA_ENCODER_DEBUG"); debug && *debug)
-        WriteAll("audio encoder instances: " + std::to_string(instances) + "\n");
-    return instances;
+    if (e->codec->id != AV_CODEC_ID_AAC || !(e->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) ||
+        !audio.openAnother)
+        return 1;
+    if (chosen)
+        return std::clamp(*chosen, 1, kMaxAudioInstances);
+    return std::clamp(::ProcessorsAvailable() - (withPicture ? 1 : 0), 1, kMaxAudioInstances);
 }
 
-void EncodeAudioOnInstances(const EncodedStream& audio, int instances, StageQueues& queues, Muxer& muxer,
-                            StageFlags& flags, const Failure& failure) {
-    ParallelAacEncoder encoder(audio, instances, muxer, failure);
+void EncodeAudioOnInstances(const EncodedStream& audio, int instances, const std::atomic<bool>& stop,
+                            StageQueues& queues, Muxer& muxer, StageFlags& flags, const Failure& failure) {
+    ParallelAacEncoder encoder(audio, instances, muxer, failure, stop);
     TimedFrame item;
     while (queues.audioFiltered.Pop(item))
         encoder.Add(std::move(item.frame));
@@ -80,8 +55,8 @@ void EncodeAudioOnInstances(const EncodedStream& audio, int instances, StageQueu
 }
 
 ParallelAacEncoder::ParallelAacEncoder(const EncodedStream& audio, int instances, Muxer& muxer,
-                                       const Failure& failure)
-    : audio_(audio), muxer_(muxer), failure_(failure) {
+                                       const Failure& failure, const std::atomic<bool>& stop)
+    : audio_(audio), muxer_(muxer), failure_(failure), stop_(stop) {
     for (int i = 0; i < instances; ++i)
         chunks_.push_back(std::make_unique<FrameQueue<std::unique_ptr<Chunk>>>(kChunksWaiting));
     try {
@@ -139,7 +114,7 @@ void ParallelAacEncoder::Add(av::FramePtr frame) {
 
 void ParallelAacEncoder::Finish() {
     // After a stop nothing more is handed out: the stream ends with the chunks in hand.
-    if (!StopRequested()) {
+    if (!Stopping()) {
         // The last chunk with frames of its own keeps everything to the end; a full chunk before
         // it whose tail fell short is flushed by its instance and keeps its own frames only.
         if (collecting_) {
@@ -181,7 +156,7 @@ void ParallelAacEncoder::Work(FrameQueue<std::unique_ptr<Chunk>>& chunks) {
         Instance instance;  // its encoder opened for its first chunk, kept for the next
         std::unique_ptr<Chunk> chunk;
         while (!failure_.Failed() && chunks.Pop(chunk)) {
-            if (StopRequested()) {
+            if (Stopping()) {
                 Done(chunk->index, false);  // no chunk starts after a stop
                 continue;
             }
@@ -207,7 +182,7 @@ void ParallelAacEncoder::Work(FrameQueue<std::unique_ptr<Chunk>>& chunks) {
 }
 
 bool ParallelAacEncoder::CutNow() {
-    if (!StopRequested())
+    if (!Stopping())
         return false;
     const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                             std::chrono::steady_clock::now().time_since_epoch())
@@ -231,27 +206,22 @@ ParallelAacEncoder::Encoded ParallelAacEncoder::Encode(Instance& instance, Chunk
     const int64_t firstPts = chunk.frames.front()->pts - (fresh ? e->initial_padding : 0);
     int64_t end = INT64_MIN;  // of the packets given for this chunk's frames so far
     av::PacketPtr packet = MakePacket();
-    const auto receive = [&] {
-        for (;;) {
-            const int r = avcodec_receive_packet(e, packet.get());
-            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
-                return;
-            Check(r, kEncoderFailed);
-            ++instance.received;
-            if (leftOver > 0) {
-                --leftOver;
-                av_packet_unref(packet.get());
-                continue;
-            }
-            if (end == INT64_MIN && packet->pts != firstPts)
-                throw EncoderError(std::string(kEncoderFailed) + ": an instance lost the time of its audio");
-            end = std::max(end, packet->pts + packet->duration);
-            if (packet->pts >= chunk.keepFrom && packet->pts < chunk.keepUntil) {
-                Emit(chunk.index, std::move(packet));
-                packet = MakePacket();
-            } else {
-                av_packet_unref(packet.get());
-            }
+    const auto take = [&](AVPacket* given) {
+        ++instance.received;
+        if (leftOver > 0) {
+            --leftOver;
+            av_packet_unref(given);
+            return;
+        }
+        if (end == INT64_MIN && given->pts != firstPts)
+            throw EncoderError(std::string(kEncoderFailed) + ": an instance lost the time of its audio");
+        end = std::max(end, given->pts + given->duration);
+        if (given->pts >= chunk.keepFrom && given->pts < chunk.keepUntil) {
+            av::PacketPtr kept = MakePacket();
+            av_packet_move_ref(kept.get(), given);
+            Emit(chunk.index, std::move(kept));
+        } else {
+            av_packet_unref(given);
         }
     };
     bool cut = false;
@@ -264,15 +234,13 @@ ParallelAacEncoder::Encoded ParallelAacEncoder::Encode(Instance& instance, Chunk
             break;
         }
         shortFrame = frame->nb_samples < e->frame_size;
-        Check(avcodec_send_frame(e, frame.get()), kEncoderFailed);
         ++instance.sent;
+        SendFrame(e, frame.get(), packet.get(), kEncoderFailed, take);
         frame.reset();
-        receive();
     }
     // The last chunk, one whose tail the end of the input cut short, or one cut by a stop.
     if (cut || end < chunk.keepUntil) {
-        Check(avcodec_send_frame(e, nullptr), kEncoderFailed);
-        receive();
+        SendFrame(e, nullptr, packet.get(), kEncoderFailed, take);
         return cut && end < chunk.keepUntil ? Encoded::Cut : Encoded::Flushed;
     }
     return shortFrame ? Encoded::Flushed : Encoded::Whole;
@@ -304,7 +272,7 @@ void ParallelAacEncoder::Emit(int64_t index, av::PacketPtr packet) {
 void ParallelAacEncoder::Write(AVPacket* packet) {
     // After a stop the chunks in hand may reach past the last picture, whose queued successors
     // were dropped: the sound ends where the picture does.
-    if (StopRequested()) {
+    if (Stopping()) {
         const std::optional<double> videoEnd = muxer_.VideoEnd();
         const double end = double(packet->pts + packet->duration) * av_q2d(audio_.encoder->time_base);
         if (videoEnd && end > *videoEnd + av_q2d(audio_.encoder->time_base) * audio_.encoder->frame_size) {

@@ -22,7 +22,7 @@
 // The packets of the earliest chunk in hand are written as they come (those of later chunks wait
 // for it), so that the stream's time rises steadily.
 //
-// A stop (StopRequested) ends the input: no chunk starts after it, and the chunks in hand are
+// A stop (the run's stop flag, set by a stop signal) ends the input: no chunk starts after it, and the chunks in hand are
 // encoded on for a short while only; then each instance cuts its chunk where it is and flushes.
 // The stream ends at the first chunk not encoded whole, so that favc still ends well within the
 // grace period before it is killed, with its audio continuous and no further on than the input
@@ -53,16 +53,12 @@ namespace kestrava::encoder {
 // rest of the run (decoding, filtering, the muxer) is one thread each.
 inline constexpr int kMaxAudioInstances = 8;
 
-// Encoder frames before a chunk that its instance encodes and drops. Measured with a fresh
-// encoder for every chunk on the tone sweep, noise bursts and click train of
-// EncoderParallelAac_test (stereo, 44.1 kHz, 128 kb/s), as the error in the two frames around a
-// seam over the one instance's there (with encoders kept from chunk to chunk, 12 frames pass the
-// test's seam bound, and no lead-in at all exceeds it by about 20 dB):
-//   lead-in  0 frames: +15.5 to +18.9 dB on the sweep (a click: the encoder's first frame)
-//   lead-in  2 / 4 / 8: up to +5.1 / +5.8 / +3.7 dB on the sweep, +1.5 / +0.2 / +0.5 dB elsewhere
-//   lead-in 12: +0.3 to +1.0 dB on the sweep, +1.1 dB at most elsewhere
-//   lead-in 16 / 32: up to +1.5 / +1.8 dB: nothing more to gain, the rest is the encoder's long
-//               memory (its rate control and perceptual entropy range), which no lead-in restores.
+// Encoder frames before a chunk that its instance encodes and drops: enough for the transform's
+// overlap, the psychoacoustic model and the rate control to settle, so that the frames around a
+// seam are coded as one instance codes them (EncoderParallelAac_test's seam bound). Without a
+// lead-in a chunk starts with the click of a fresh encoder's first frame, and a few frames still
+// leave a step on tonal signals; beyond 12 there is nothing to gain: what remains is the
+// encoder's long memory (its rate control and perceptual entropy range), which no lead-in restores.
 inline constexpr int kAudioLeadInFrames = 12;
 
 // The chunk's own encoder frames (the last chunk may be shorter). Each chunk costs its instance
@@ -70,34 +66,32 @@ inline constexpr int kAudioLeadInFrames = 12;
 // the instances finish at most a chunk apart (256 frames are about 0.1 s of one processor's
 // work). A chunk in flight is 2 MB for stereo at 48 kHz; the run holds at most two chunks per
 // instance (the one it encodes and the next, queued for it), one being collected and one waiting
-// for the frames after it.
-// The measurements are beside kTailFrames in ParallelAacEncoder.cpp.
+// for the frames after it. Longer chunks encode no faster (the lead-in is already a small share),
+// shorter ones pay it more often; 256 is the shortest of the fast lengths, so it holds the least
+// memory and ends a stopped run soonest (build/bench/encoder_bench measures the choice).
 inline constexpr int kAudioChunkFrames = 256;
 
-// How many instances the run's audio is encoded on, for the AAC encoder: the processors favc may
-// run on, less one where the output has pictures (withPicture), at most kMaxAudioInstances and at
-// least 1; 1 for every other encoder (LAME's bit reservoir ties its frames together).
+// How many instances the run's audio is encoded on, for the AAC encoder: `chosen` where it is
+// given (KESTRAVA_AAC_INSTANCES, EncoderEnvironment.h), otherwise the processors favc may run on,
+// less one where the output has pictures (withPicture), at most kMaxAudioInstances and at least
+// 1; 1 for every other encoder (LAME's bit reservoir ties its frames together).
 //
-// The picture's stages (decoding, scaling, encoding) keep about one processor busy. On two
-// processors the MP4 job of build/bench/encoder_bench was no faster on two instances than on one
-// beside its picture, and the H.264 source's 8 % slower (medians of 7 and 9 alternating runs:
-// 1.68 s against 1.68 s, 2.55 s against 2.36 s), the lead-in costing processor time that the
-// picture needed; the M4A job was 13 to 18 % faster.
-//
-// The environment variable KESTRAVA_AAC_INSTANCES (1 to kMaxAudioInstances) sets the count
-// instead, for the tests and for measuring. With KESTRAVA_ENCODER_DEBUG set, the count is
-// written to standard output ("audio encoder instances: N").
-int AudioEncoderInstances(const EncodedStream& audio, bool withPicture);
+// The picture's stages (decoding, scaling, encoding) keep about one processor busy: an instance
+// on that processor would only take time from the picture and pay its lead-in besides.
+int AudioEncoderInstances(const EncodedStream& audio, bool withPicture, std::optional<int> chosen);
 
 // The audio encode stage on instances > 1 instances (the caller keeps 1 on the stage's own path).
-void EncodeAudioOnInstances(const EncodedStream& audio, int instances, StageQueues& queues, Muxer& muxer,
-                            StageFlags& flags, const Failure& failure);
+// `stop`: the run's stop request.
+void EncodeAudioOnInstances(const EncodedStream& audio, int instances, const std::atomic<bool>& stop,
+                            StageQueues& queues, Muxer& muxer, StageFlags& flags, const Failure& failure);
 
 class ParallelAacEncoder {
 public:
     // audio: the stream's own encoder (whose configuration is the stream's) and the opener of
-    // more; the instances start at once and wait for chunks.
-    ParallelAacEncoder(const EncodedStream& audio, int instances, Muxer& muxer, const Failure& failure);
+    // more; the instances start at once and wait for chunks. stop: the run's stop request, set
+    // from another thread (or a signal handler) while the instances work.
+    ParallelAacEncoder(const EncodedStream& audio, int instances, Muxer& muxer, const Failure& failure,
+                       const std::atomic<bool>& stop);
     // Ends the instances without writing what they still hold.
     ~ParallelAacEncoder();
     ParallelAacEncoder(const ParallelAacEncoder&) = delete;
@@ -152,10 +146,12 @@ private:
     void AbortAll();
     void Stop();
     void ThrowInstanceFailure();
+    bool Stopping() const { return stop_.load(std::memory_order_relaxed); }
 
     const EncodedStream& audio_;
     Muxer& muxer_;
     const Failure& failure_;
+    const std::atomic<bool>& stop_;
 
     // The feeding side (the stage's thread only).
     std::unique_ptr<Chunk> collecting_;  // takes the frames as its own

@@ -89,8 +89,8 @@ void EncodeVideo(const EncodedStream& video, bool keepTimes, StageQueues& queues
 
 void FilterAudio(AVCodecContext* encoder, double gain, int64_t lengthMicros, StageQueues& queues,
                  const Failure& failure);
-// withPicture: the output has a video stream too, whose stages keep a processor busy.
-void EncodeAudio(const EncodedStream& audio, bool withPicture, StageQueues& queues, Muxer& muxer, StageFlags& flags,
-                 const Failure& failure);
+// instances: the AAC encoder instances (AudioEncoderInstances); stop: the run's stop request.
+void EncodeAudio(const EncodedStream& audio, int instances, const std::atomic<bool>& stop, StageQueues& queues,
+                 Muxer& muxer, StageFlags& flags, const Failure& failure);
 
 }  // namespace kestrava::encoder

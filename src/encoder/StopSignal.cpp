@@ -34,6 +34,10 @@ bool StopRequested() {
     return g_stop.load(std::memory_order_relaxed);
 }
 
+const std::atomic<bool>& StopFlag() {
+    return g_stop;
+}
+
 void RequestStop() {
     g_stop.store(true);
 }

@@ -4,10 +4,15 @@
 // A second signal ends the process at once. SIGPIPE is ignored so that a closed status pipe
 // cannot end the run before its trailer.
 
+#include <atomic>
+
 namespace kestrava::encoder {
 
 void InstallStopHandlers();
 bool StopRequested();
+// The flag the signal sets, for the parts of a run that are handed the stop instead of asking
+// for it (ParallelAacEncoder).
+const std::atomic<bool>& StopFlag();
 // For tests and the pipeline: asks for a stop as the signal would.
 void RequestStop();
 

@@ -7,6 +7,7 @@
 #include "encoder/Encoders.h"
 #include "encoder/InputSource.h"
 #include "encoder/OutputFile.h"
+#include "encoder/ParallelAacEncoder.h"
 #include "encoder/Stages.h"
 #include "encoder/StatusLine.h"
 #include "encoder/StopSignal.h"
@@ -108,10 +109,16 @@ TranscodeOutcome Transcode(const TranscodeJob& job) {
     }
     if (input.audio) {
         pipeline.Spawn([&] { FilterAudio(audioOut.encoder.get(), audio.gain, window.length, queues, failure); });
-        pipeline.Spawn([&] { EncodeAudio(audioOut, input.video != nullptr, queues, muxer, flags, failure); });
+        const int instances =
+            AudioEncoderInstances(audioOut, input.video != nullptr, job.environment.audioInstances);
+        if (job.environment.debug)
+            WriteAll("audio encoder instances: " + std::to_string(instances) + "\n");
+        pipeline.Spawn([&, instances] { EncodeAudio(audioOut, instances, StopFlag(), queues, muxer, flags, failure); });
     }
     for (auto& lane : lanes)
-        SpawnAudioLane(pipeline, *lane, window, sourceRate, input.video != nullptr, muxer, failure);
+        SpawnAudioLane(pipeline, *lane, window, sourceRate,
+                       AudioEncoderInstances(lane->out, input.video != nullptr, job.environment.audioInstances),
+                       StopFlag(), muxer, failure);
     if (subtitles && !subtitles->Empty())
         pipeline.Spawn([&] { subtitles->Run(window, muxer, failure); });
     // Status about twice a second while the threads work.

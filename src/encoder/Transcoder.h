@@ -5,6 +5,7 @@
 // decode; video deinterlacing, frame selection and filtering; video encoding; audio filtering;
 // audio encoding), with the status line printed from the calling thread.
 
+#include "encoder/EncoderEnvironment.h"
 #include "encoder/EncoderOptions.h"
 
 #include <optional>
@@ -18,6 +19,8 @@ struct TranscodeJob {
     // ravc: the script's fps with convertfps=true. The source is first made constant-rate at this
     // rate (each grid point shows the latest frame at or before it), then converted to -r.
     std::optional<Rational> sourceFrameRate;
+    // What the program read from its environment.
+    EncoderEnvironment environment;
 };
 
 enum class TranscodeOutcome {

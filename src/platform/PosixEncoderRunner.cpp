@@ -16,7 +16,8 @@ class PosixEncoderRun : public IEncoderRun {
 public:
     PosixEncoderRun(const std::string& commandLine, std::shared_ptr<HandOffTarget> target,
                     std::shared_ptr<IPoster> poster, const EncoderPrograms& programs,
-                    AdvanceSystemTiming timing, std::shared_ptr<TEncoderSessions> sessions)
+                    AdvanceSystemTiming timing, std::shared_ptr<TEncoderSessions> sessions,
+                    int parentDeathSignal)
         : target_(target),
           system_(
               commandLine,
@@ -28,7 +29,7 @@ public:
                       }
                   });
               },
-              programs, timing, std::move(sessions)) {
+              programs, timing, std::move(sessions), parentDeathSignal) {
         system_.Resume();
     }
 
@@ -56,5 +57,5 @@ std::unique_ptr<IEncoderRun> PosixEncoderRunner::Start(const std::string& comman
                                                        OutputCallback onOutput) {
     auto target = std::make_shared<HandOffTarget>(std::move(onOutput));
     return std::make_unique<PosixEncoderRun>(commandLine, std::move(target), poster_,
-                                             programs_, timing_, sessions_);
+                                             programs_, timing_, sessions_, parentDeathSignal_);
 }

@@ -21,10 +21,14 @@ public:
                                        OutputCallback onOutput) override;
 
     const std::shared_ptr<TEncoderSessions>& Sessions() const { return sessions_; }
+    // Every encoder started from now on gets `signal` should this program die while it runs
+    // (SIGTERM: it finishes its file rather than write on unsupervised); 0: nothing.
+    void EndWithParent(int signal) { parentDeathSignal_ = signal; }
 
 private:
     std::shared_ptr<IPoster> poster_;
     EncoderPrograms programs_;
     AdvanceSystemTiming timing_;
     std::shared_ptr<TEncoderSessions> sessions_ = std::make_shared<TEncoderSessions>();
+    int parentDeathSignal_ = 0;
 };

@@ -95,12 +95,13 @@ bool StillActive(pid_t child, int& exitCode, const std::function<void()>& ended)
 
 TAdvanceSystem::TAdvanceSystem(std::string commandLine, OutputHandler onOutput,
                                EncoderPrograms programs, AdvanceSystemTiming timing,
-                               std::shared_ptr<TEncoderSessions> sessions)
+                               std::shared_ptr<TEncoderSessions> sessions, int parentDeathSignal)
     : CommandLine(std::move(commandLine)),
       OnOutput(std::move(onOutput)),
       programs_(std::move(programs)),
       timing_(timing),
-      sessions_(std::move(sessions)) {}
+      sessions_(std::move(sessions)),
+      parentDeathSignal_(parentDeathSignal) {}
 
 TAdvanceSystem::~TAdvanceSystem() {
     {
@@ -146,7 +147,13 @@ void TAdvanceSystem::Execute() {
         return;
     }
 
-    const pid_t child = SpawnChild(arguments, programs_.Folder, input.Read, output.Write);
+    SpawnOptions options;
+    options.Folder = programs_.Folder;
+    options.Input = input.Read;
+    options.Output = output.Write;
+    // This worker thread lives until the child is reaped, so only the program's death sends it.
+    options.ParentDeathSignal = parentDeathSignal_;
+    const pid_t child = SpawnChild(arguments, options);
     if (child > 0) {
         if (sessions_) {
             sessions_->Started(static_cast<std::uint32_t>(child));

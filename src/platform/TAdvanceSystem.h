@@ -27,14 +27,15 @@ struct AdvanceSystemTiming {
 // Only an encoder of `programs` is started (see ResolveEncoderArguments). The child runs in its
 // own session without a terminal, with the program folder as its working folder; its standard
 // input is a pipe that stays open for as long as it runs. `sessions`, when given, is told of the
-// child when it has started, and when it has ended, before it is reaped.
+// child when it has started, and when it has ended, before it is reaped. With
+// `parentDeathSignal`, the child gets that signal should this program die while it runs.
 class TAdvanceSystem {
 public:
     using OutputHandler = std::function<void(const std::string&)>;
 
     TAdvanceSystem(std::string commandLine, OutputHandler onOutput, EncoderPrograms programs,
                    AdvanceSystemTiming timing = {},
-                   std::shared_ptr<TEncoderSessions> sessions = nullptr);
+                   std::shared_ptr<TEncoderSessions> sessions = nullptr, int parentDeathSignal = 0);
     // Waits until the run has finished; pauses still to come are cut short then.
     ~TAdvanceSystem();
 
@@ -60,6 +61,7 @@ private:
     const EncoderPrograms programs_;
     const AdvanceSystemTiming timing_;
     const std::shared_ptr<TEncoderSessions> sessions_;
+    const int parentDeathSignal_;
 
     std::mutex mutex_;
     std::condition_variable wake_;

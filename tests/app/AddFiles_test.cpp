@@ -91,6 +91,7 @@ protected:
 TempFolder* AppAddFiles::clips = nullptr;
 
 TEST_F(AppAddFiles, TheOpenDialogAddsTheChosenFilesOnceThroughTheBusyWindow) {
+    ASSERT_TRUE(test.Start());
     const std::string a = Clip("clip-a.mp4"), b = Clip("clip b.avi");
     test.openDialog.Answers.push_back({a, b, a, Clip("notes.txt")});
     bool busyShown = false;
@@ -435,7 +436,7 @@ TEST_F(AppAddFurtherTypes, EachIsListedFromTheDialogOrADropAndConverts) {
     main.btnConvert->click();
     QElapsedTimer clock;
     clock.start();
-    while (test.program->Batch() == nullptr || test.program->Batch()->Running()) {
+    while (test.program->Objects() == nullptr || test.program->Objects()->batch.Running()) {
         ASSERT_LT(clock.elapsed(), 120000) << "the batch did not end";
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     }

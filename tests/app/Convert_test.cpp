@@ -164,7 +164,7 @@ protected:
 
     TFrmMainForm& Main() { return test.Main(); }
     TfrmConverting& Dialog() { return test.program->frmConverting(); }
-    TBatchConversion& Batch() { return *test.program->Batch(); }
+    TBatchConversion& Batch() { return test.program->Objects()->batch; }
     TSourceGrid& Grid() { return Main().dxTreeSourceFileInfo(); }
 
     void Add(const std::vector<std::string>& names) {
@@ -207,7 +207,7 @@ TEST_F(AppConvert, ThreeRowsWithTheMiddleUncheckedGiveTwoOutputsAndTheAfterJob) 
     bool dialogSeen = false, mainDisabled = false, dialogEnabled = false, keptAwake = false;
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, [&] {
-        if (!test.program->Batch() || !Batch().Running()) return;
+        if (!test.program->Objects() || !Batch().Running()) return;
         dialogSeen = Dialog().isVisible();
         mainDisabled = !Main().isEnabled();
         dialogEnabled = Dialog().isEnabled();
@@ -241,7 +241,7 @@ TEST_F(AppConvert, ThreeRowsWithTheMiddleUncheckedGiveTwoOutputsAndTheAfterJob) 
     EXPECT_TRUE(test.boxes.Shown.empty());
     EXPECT_EQ(test.desktop.Opened, std::vector<std::string>{out.Slash()});
     // The power-off waits for its countdown (its seconds made short here).
-    TfrmShutdownCountdown& countdown = *test.program->frmShutdownCountdown();
+    TfrmShutdownCountdown& countdown = test.program->Objects()->countdownWindow;
     EXPECT_TRUE(countdown.isVisible());
     EXPECT_EQ(countdown.windowTitle(), "Kestrava");
     EXPECT_EQ(test.power.Requests, 0);
@@ -294,7 +294,7 @@ TEST_F(AppConvert, StopInTheMiddleOfARowEndsItsEncoderAndHoldsConvertBackUntilIt
     EXPECT_TRUE(test.desktop.Opened.empty());
     EXPECT_EQ(test.power.Requests, 0);
     EXPECT_TRUE(test.exit.Codes.empty());
-    EXPECT_FALSE(test.program->frmShutdownCountdown()->isVisible());
+    EXPECT_FALSE(test.program->Objects()->countdownWindow.isVisible());
     EXPECT_EQ(Dialog().lblPersent->text().toStdString(), "Current: 1, Total: ...");
     EXPECT_TRUE(users.Running());
     EXPECT_TRUE(Dialog().lblSpeed->text().isEmpty());

@@ -1,6 +1,7 @@
 // The links of the main window and the about window of libuse.so.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
@@ -15,7 +16,7 @@ TEST(AppLinks, HomePageMailAndHelpOpenThroughTheDesktop) {
     ASSERT_TRUE(test.Start());
     test.Main().btnHomePage->click();
     test.Main().btnEMail->click();
-    test.Main().ActSysHelpExecute();
+    test.Main().ActSysHelp->trigger();  // F1
     const TRecSoftInfo& info = test.program->RecSoftInfo();
     EXPECT_EQ(test.desktop.Opened,
               (std::vector<std::string>{info.HomePage, "mailto:" + info.EMail,

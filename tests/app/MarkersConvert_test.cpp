@@ -92,9 +92,9 @@ TEST(AppMarkersConvert, TheDraggedSegmentIsWhatConverts) {
     main.btnConvert->click();
     QElapsedTimer clock;
     clock.start();
-    while (test.program->Batch()->Running() && clock.elapsed() < 60000)
+    while (test.program->Objects()->batch.Running() && clock.elapsed() < 60000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_FALSE(test.program->Batch()->Running());
+    ASSERT_FALSE(test.program->Objects()->batch.Running());
 
     const std::string output = out / "ten seconds.mp4";
     ASSERT_TRUE(fs::exists(output));

@@ -31,9 +31,9 @@ class AppShutdownCountdown : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(test.Start());
-        countdown = test.program->ShutdownCountdown();
-        window = test.program->frmShutdownCountdown();
-        ASSERT_TRUE(countdown && window);
+        ASSERT_NE(test.program->Objects(), nullptr);
+        countdown = &test.program->Objects()->countdown;
+        window = &test.program->Objects()->countdownWindow;
     }
     TestProgramFolder folder;
     TestProgram test{folder};

@@ -17,7 +17,7 @@ TEST(AppStartUp, CreatesTheFourWindowsInOrderAndKeepsThemHidden) {
               (std::vector<std::string>{"FrmMainForm", "frmConverting", "frmOption", "FrmInitFileForm"}));
     EXPECT_FALSE(test.Main().isVisible());
     // Nothing of the start-up sequence has run before the first show.
-    EXPECT_EQ(test.program->CustomProc(), nullptr);
+    EXPECT_EQ(test.program->Objects(), nullptr);
     EXPECT_EQ(test.Main().windowTitle(), "FrmMainForm");
     EXPECT_EQ(test.Main().lblTitle->text(), "Application name ");
 }
@@ -38,9 +38,7 @@ TEST(AppStartUp, WithBothLibrariesTheTitleIsProductNameAndVersion) {
     EXPECT_FALSE(info.HomePage.empty());
     EXPECT_FALSE(info.EMail.empty());
     EXPECT_EQ(info.AppPath, folder.AppPath());
-    ASSERT_NE(test.program->CustomProc(), nullptr);
-    EXPECT_NE(test.program->CommonLib(), nullptr);
-    EXPECT_NE(test.program->AppFunc(), nullptr);
+    EXPECT_NE(test.program->Objects(), nullptr);
 }
 
 TEST(AppStartUp, MissingCompanionLibrariesAreReportedInOrderAndTheProgramEnds) {
@@ -70,7 +68,7 @@ TEST(AppStartUp, MissingCompanionLibrariesAreReportedInOrderAndTheProgramEnds) {
         EXPECT_TRUE(test.program->TerminateRequested());
         EXPECT_FALSE(test.Main().isVisible());
         // Start-up still ran to its end, but nothing was saved.
-        EXPECT_NE(test.program->CustomProc(), nullptr);
+        EXPECT_NE(test.program->Objects(), nullptr);
         EXPECT_TRUE(test.exit.Codes.empty());
         EXPECT_EQ(folder.ReadConfig("UserSettings.ini"), "");
     }

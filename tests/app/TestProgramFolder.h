@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/Program.h"
+#include "app/ProgramObjects.h"
 #include "fakes/RecordingMessageBoxes.h"
 #include "fakes/TempFolder.h"
 #include "AppFakes.h"

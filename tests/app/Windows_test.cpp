@@ -141,17 +141,17 @@ TEST(AppProgressWindow, ShowRunsFormShowAndTheSpinnerTicks) {
     // The counter line reads the batch's count of checked rows.
     FakeBatchState batch;
     batch.checked = 3;
-    test.program->ConvertingProgress()->Follow(batch);
+    test.program->Objects()->convertingProgress.Follow(batch);
     dialog.show();
     EXPECT_EQ(dialog.lblPersent->text(), "Current: 1, Total: 3");
     EXPECT_FALSE(dialog.mask().isEmpty());
-    dialog.tmrChangingTimer();
+    test.program->Objects()->progressDialog.tmrChangingTimer();
     EXPECT_EQ(dialog.lblInfo->text(), "Installing convert information  |");
-    dialog.tmrChangingTimer();
+    test.program->Objects()->progressDialog.tmrChangingTimer();
     EXPECT_EQ(dialog.lblInfo->text(), "Installing convert information  /");
     EXPECT_EQ(dialog.pbTotal->value(), 0);
     dialog.hide();
-    test.program->ConvertingProgress()->Follow(*test.program->Batch());
+    test.program->Objects()->convertingProgress.Follow(test.program->Objects()->batch);
 }
 
 TEST(AppProgressWindow, TheSpeedAndTimeLeftLinesCoverNothingOfTheDialog) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "cli/BatchFileSystem.h"
 #include "cli/CliTestSupport.h"
 #include "fakes/ConversionRig.h"
@@ -243,6 +245,64 @@ TEST_F(BatchRun, JsonPrintsOneObjectPerEventAndQuietKeepsStandardErrorEmpty) {
 }  // namespace
 
 namespace {
+
+TEST_F(BatchRun, TheReportOpensWithWhatMadeItAndReplacesTheOldOneWhole) {
+    const fs::path clip = CopyClip(Clip("clip.mp4"), folder.Folder("in") / "clip.mp4");
+    const fs::path out = folder.Folder("out");
+    const fs::path report = out / "report.json";
+    // A reader that opened the old report keeps reading the old one: the new one is renamed over
+    // it, never written into it.
+    std::ofstream(report) << "{\"old\": true}\n";
+    fs::create_hard_link(report, folder.Folder("reader") / "held.json");
+    const std::vector<std::string> arguments = {"--type", "mp3", "--channels", "1", "--jobs", "1",
+                                                "--out", out.string(), "--report", report.string(),
+                                                clip.string()};
+    const RunResult run = RunProgram(folder.Batch(), arguments);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadJson(folder.Folder("reader") / "held.json"), nlohmann::json({{"old", true}}));
+
+    const nlohmann::json json = ReadJson(report);
+    ASSERT_TRUE(json.contains("context")) << json;
+    EXPECT_EQ(json.begin().key(), "context");
+    const nlohmann::json& context = json["context"];
+    EXPECT_EQ(context["schema"], 1);
+    EXPECT_EQ(context["program"], "kestrava-batch");
+    const RunResult version = RunProgram(folder.Batch(), {"--version"});
+    EXPECT_EQ("kestrava-batch " + context["version"].get<std::string>() + "\n", version.out);
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    EXPECT_EQ(context["host"], host);
+    std::vector<std::string> argv = {folder.Batch().string()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    EXPECT_EQ(context["arguments"], argv);
+    for (const char* key : {"started", "ended"}) {
+        const std::string stamp = context[key];
+        EXPECT_EQ(stamp.size(), std::string("2024-05-01T14:03:22+02:00").size()) << stamp;
+        EXPECT_EQ(stamp[10], 'T') << stamp;
+    }
+    EXPECT_LE(context["started"].get<std::string>(), context["ended"].get<std::string>());
+    const nlohmann::json& settings = context["settings"];
+    EXPECT_EQ(settings["out"], out.string());
+    EXPECT_EQ(settings["jobs"], 1);
+    EXPECT_EQ(settings["type"], "mp3") << settings;
+    EXPECT_EQ(settings["options"]["channels"].get<std::string>().rfind("1", 0), 0u) << settings;
+    // Nothing but the output and the report is left in the folder.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(out)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"clip.mp3", "report.json"}));
+}
+
+TEST_F(BatchRun, AReportIsNeverLeftEmptyByACommandThatEndsEarly) {
+    const fs::path clip = CopyClip(Clip("clip.mp4"), folder.Folder("in") / "clip.mp4");
+    const fs::path report = folder.Folder("reports") / "report.json";
+    // Not even root may make a folder in /proc: refused after the report was found writable.
+    const RunResult run = RunProgram(folder.Batch(), {"--out", "/proc/kestrava", "--report",
+                                                      report.string(), clip.string()});
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_NE(run.err.find("cannot be made"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::is_empty(folder.Folder("reports")));
+}
 
 // A source shorter than a second is listed and converted as the window converts it; what the
 // encoder says it filled in is the row's note; a source that lost more than a tenth of its sound

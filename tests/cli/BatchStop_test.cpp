@@ -14,17 +14,6 @@ using namespace cli_test;
 
 namespace {
 
-// The processes whose program is `program`.
-int ProcessesOf(const fs::path& program) {
-    int count = 0;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
-        std::error_code error;
-        const fs::path exe = fs::read_symlink(entry.path() / "exe", error);
-        if (!error && exe == program) ++count;
-    }
-    return count;
-}
-
 // Waits until the run's standard output holds a progress event; false after `seconds`.
 bool WaitForProgress(StartedRun& run, double seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -79,7 +68,8 @@ TEST_P(BatchStop, AnInterruptStopsTheRunningRowStartsNoOtherAndLeavesAPlayableOu
               std::string::npos) << result.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, BatchStop, ::testing::Values(SIGINT, SIGTERM));
+// A hang-up (the terminal or the ssh connection closed) stops the batch as Ctrl-C does.
+INSTANTIATE_TEST_SUITE_P(Signals, BatchStop, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
 
 TEST(BatchStopTwice, ASecondInterruptEndsTheEncodersAtOnce) {
     ProgramFolder folder;

@@ -40,7 +40,8 @@ std::string Quoted(const std::string& text) {
 
 // fork and exec with standard output and error to files; standard input from `inputFile`.
 int Spawn(const fs::path& program, const std::vector<std::string>& arguments,
-          const fs::path& inputFile, const fs::path& outFile, const fs::path& errFile) {
+          const fs::path& inputFile, const fs::path& outFile, const fs::path& errFile,
+          const RunSetup& setup = {}) {
     std::vector<std::string> words{program.string()};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -48,12 +49,17 @@ int Spawn(const fs::path& program, const std::vector<std::string>& arguments,
     argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
+        // As a shell starts a command: default signal actions, whatever this program set.
+        for (int signal : {SIGPIPE, SIGINT, SIGHUP, SIGTERM}) ::signal(signal, SIG_DFL);
+        if (setup.ownGroup) ::setpgid(0, 0);
+        for (const auto& [name, value] : setup.environment) ::setenv(name.c_str(), value.c_str(), 1);
+        if (setup.output >= 0) ::dup2(setup.output, 1);
         const int in = ::open(inputFile.c_str(), O_RDONLY);
         const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0) ::_exit(126);
         ::dup2(in, 0);
-        ::dup2(out, 1);
+        if (setup.output < 0) ::dup2(out, 1);
         ::dup2(err, 2);
         ::execv(argv[0], argv.data());
         ::_exit(127);
@@ -116,16 +122,24 @@ RunResult RunProgram(const fs::path& program, const std::vector<std::string>& ar
     return run;
 }
 
-StartedRun::StartedRun(const fs::path& program, const std::vector<std::string>& arguments) {
+StartedRun::StartedRun(const fs::path& program, const std::vector<std::string>& arguments,
+                       const RunSetup& setup) {
     const fs::path temp = MakeTemp("kestrava-cli-run");
     outFile_ = temp / "out";
     errFile_ = temp / "err";
     started_ = std::chrono::steady_clock::now();
-    pid_ = Spawn(program, arguments, "/dev/null", outFile_, errFile_);
+    pid_ = Spawn(program, arguments, "/dev/null", outFile_, errFile_, setup);
+    if (setup.ownGroup && pid_ > 0) {
+        // Also here, so that the group exists before the test signals it.
+        ::setpgid(pid_, pid_);
+        group_ = pid_;
+    }
 }
 
 StartedRun::~StartedRun() {
     if (pid_ > 0) {
+        // Not waited for yet, so its id (and its group's) is still its own.
+        if (group_ > 0) ::kill(-group_, SIGKILL);
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
     }
@@ -206,6 +220,27 @@ double ProbeSeconds(const fs::path& file) {
         return -1;
     }
 }
+
+int ProcessesOf(const fs::path& program) {
+    int count = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        std::error_code error;
+        const fs::path exe = fs::read_symlink(entry.path() / "exe", error);
+        if (!error && exe == program) ++count;
+    }
+    return count;
+}
+
+bool WaitFor(double seconds, const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+std::string ReadText(const fs::path& file) { return ReadAll(file); }
 
 std::vector<nlohmann::json> JsonLines(const std::string& text) {
     std::vector<nlohmann::json> lines;

@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -46,12 +48,24 @@ struct RunResult {
 RunResult RunProgram(const fs::path& program, const std::vector<std::string>& arguments,
                const std::string& input = "");
 
+// How a started run is set up beyond its arguments.
+struct RunSetup {
+    // In a process group of its own, as a terminal's foreground job: Group() reaches it and
+    // whatever it started in its group, as the terminal's Ctrl-C and hang-up do.
+    bool ownGroup = false;
+    std::vector<std::pair<std::string, std::string>> environment;  // set in its environment
+    int output = -1;  // its standard output, when not the file Out() reads
+};
+
 // A started run, for tests that signal it while it works.
 class StartedRun {
 public:
-    StartedRun(const fs::path& program, const std::vector<std::string>& arguments);
+    StartedRun(const fs::path& program, const std::vector<std::string>& arguments,
+               const RunSetup& setup = {});
     ~StartedRun();
     int Pid() const { return pid_; }
+    // Its process group, when it has one of its own.
+    int Group() const { return group_; }
     // Standard output and standard error so far.
     std::string Out() const;
     std::string Err() const;
@@ -60,6 +74,7 @@ public:
 
 private:
     int pid_ = -1;
+    int group_ = -1;
     fs::path outFile_, errFile_;
     std::chrono::steady_clock::time_point started_;
 };
@@ -73,6 +88,13 @@ fs::path CopyClip(const fs::path& clip, const fs::path& path);
 // The seconds the ffmpeg suite's prober reads from a file's header; negative when it cannot
 // open it.
 double ProbeSeconds(const fs::path& file);
+
+// The processes whose program is `program`.
+int ProcessesOf(const fs::path& program);
+// Asks `done` every 50 ms until it holds; false when `seconds` passed first.
+bool WaitFor(double seconds, const std::function<bool()>& done);
+// A file's bytes; empty when it cannot be read.
+std::string ReadText(const fs::path& file);
 
 // Every line of `text` parsed as JSON; fails the test for a line that is none.
 std::vector<nlohmann::json> JsonLines(const std::string& text);

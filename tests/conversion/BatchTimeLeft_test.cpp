@@ -7,16 +7,6 @@
 
 namespace {
 
-// The steady clock of the rig's virtual time.
-class SchedulerClock : public ISteadyClock {
-public:
-    explicit SchedulerClock(const ManualScheduler& scheduler) : scheduler_(scheduler) {}
-    std::int64_t NowMilliseconds() const override { return scheduler_.now; }
-
-private:
-    const ManualScheduler& scheduler_;
-};
-
 class ConversionBatchTimeLeft : public ::testing::Test, public BatchRig {
 protected:
     ConversionBatchTimeLeft() { batch.AddObserver(timeLeft); }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "conversion/Scheduler.h"
+#include "conversion/SteadyClock.h"
 
 // A scheduler on a virtual clock: nothing runs until the test advances time.
 class ManualScheduler : public IScheduler {
@@ -44,4 +45,14 @@ private:
     }
     std::map<std::pair<std::int64_t, std::uint64_t>, std::function<void()>> queue_;
     std::uint64_t seq_ = 0;
+};
+
+// The steady clock of a manual scheduler's virtual time.
+class SchedulerClock : public ISteadyClock {
+public:
+    explicit SchedulerClock(const ManualScheduler& scheduler) : scheduler_(scheduler) {}
+    std::int64_t NowMilliseconds() const override { return scheduler_.now; }
+
+private:
+    const ManualScheduler& scheduler_;
 };

@@ -1,6 +1,6 @@
 #include "cli/slurm/SlurmScript.h"
 
-#include "cli/ShellQuote.h"
+#include "text/ShellQuote.h"
 
 #include <stdexcept>
 

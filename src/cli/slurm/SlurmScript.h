@@ -24,6 +24,7 @@ inline constexpr const char* kSlurmTaskOption = "--slurm-task";
 // Exit codes of a task that never reached the encoder.
 inline constexpr int kTaskNoProgramFolder = 126;  // the node cannot run the program folder's batch program
 inline constexpr int kTaskNoWorkFolder = 125;     // the task cannot read its row or write its output file
+inline constexpr int kTaskNoEncoder = 127;        // the task cannot start its row's encoder
 
 // The file a task's encoder output goes to: "task-<id>.txt" in the working folder.
 std::string SlurmTaskOutputPath(const std::string& workFolder, std::size_t task);

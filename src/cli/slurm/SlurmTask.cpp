@@ -60,7 +60,7 @@ int RunSlurmTask(const std::string& workFolder, const std::string& task,
 
     const std::vector<std::string> arguments = ResolveEncoderArguments(commandLine, programs);
     if (arguments.empty() || arguments.front().empty()) {
-        return Fail(output, 127,
+        return Fail(output, kTaskNoEncoder,
                     "cannot start the encoder of the command line: " + commandLine);
     }
 
@@ -77,5 +77,5 @@ int RunSlurmTask(const std::string& workFolder, const std::string& task,
     argv.push_back(nullptr);
     ::execv(argv[0], argv.data());
     // Standard error is the output file by now.
-    return Fail(-1, 127, "cannot start " + arguments.front() + ": " + std::strerror(errno));
+    return Fail(-1, kTaskNoEncoder, "cannot start " + arguments.front() + ": " + std::strerror(errno));
 }

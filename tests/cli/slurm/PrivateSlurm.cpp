@@ -1,6 +1,6 @@
 #include "PrivateSlurm.h"
 
-#include "cli/slurm/SlurmClient.h"
+#include "platform/CapturedRun.h"
 #include "platform/ChildSpawn.h"
 
 #include <algorithm>
@@ -105,7 +105,7 @@ PrivateSlurm::~PrivateSlurm() { Stop(); }
 pid_t PrivateSlurm::StartDaemon(const std::vector<std::string>& arguments,
                                 const std::string& logName) {
     const std::string log = folder_ + "/log/" + logName;
-    const int output = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int output = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     std::vector<std::string> resolved = arguments;
     resolved.front() = FindProgram(arguments.front());
@@ -134,12 +134,8 @@ bool PrivateSlurm::WaitUntil(bool (PrivateSlurm::*ready)() const, double seconds
 bool PrivateSlurm::MungeReady() const { return fs::exists(folder_ + "/munge.sock"); }
 
 bool PrivateSlurm::NodeIdle() const {
-    try {
-        const CapturedRun run = RunCaptured({"sinfo", "--noheader", "--format=%T"});
-        return run.Status == 0 && run.Output.rfind("idle", 0) == 0;
-    } catch (const SlurmError&) {
-        return false;
-    }
+    const CapturedRun run = RunCaptured({"sinfo", "--noheader", "--format=%T"});
+    return run.Status == 0 && run.Output.rfind("idle", 0) == 0;
 }
 
 void PrivateSlurm::Start() {
@@ -212,6 +208,17 @@ void PrivateSlurm::Start() {
     }
 }
 
+bool PrivateSlurm::ControllerAnswers() const {
+    return RunCaptured({"scontrol", "ping"}).Output.find("is UP") != std::string::npos;
+}
+
+void PrivateSlurm::StopController() { EndProcess(slurmctld_); }
+
+bool PrivateSlurm::StartController() {
+    slurmctld_ = StartDaemon({"slurmctld", "-D", "-i", "-f", config_}, "slurmctld.out");
+    return WaitUntil(&PrivateSlurm::ControllerAnswers, 30);
+}
+
 void PrivateSlurm::Stop() {
     if (slurmctld_ > 0) {
         RunCaptured({"scancel", "--user=" + std::to_string(::getuid())});
@@ -237,25 +244,3 @@ std::string PrivateSlurm::Logs() const {
     }
     return text;
 }
-
-PrivateSlurm* SuiteSlurm::slurm_ = nullptr;
-std::string SuiteSlurm::failure_;
-
-void SuiteSlurm::Start() {
-    slurm_ = new PrivateSlurm();
-    failure_.clear();
-    try {
-        slurm_->Start();
-    } catch (const std::exception& error) {
-        failure_ = error.what();
-    }
-}
-
-void SuiteSlurm::Stop() {
-    delete slurm_;
-    slurm_ = nullptr;
-}
-
-PrivateSlurm& SuiteSlurm::Cluster() { return *slurm_; }
-
-const std::string& SuiteSlurm::Failure() { return failure_; }

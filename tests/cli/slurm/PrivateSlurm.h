@@ -21,6 +21,10 @@ public:
 
     void Start();
     void Stop();
+    // Ends the controller (slurmctld), which saves its state; the node and its tasks go on.
+    void StopController();
+    // Starts the controller again, with the state it saved; true once it answers.
+    bool StartController();
 
     const std::string& Folder() const { return folder_; }
     const std::string& ConfigPath() const { return config_; }
@@ -33,6 +37,7 @@ private:
     bool WaitUntil(bool (PrivateSlurm::*ready)() const, double seconds) const;
     bool MungeReady() const;
     bool NodeIdle() const;
+    bool ControllerAnswers() const;
 
     std::string extraConfig_;
     std::string folder_;
@@ -43,9 +48,10 @@ private:
     pid_t slurmd_ = -1;
 };
 
-// The private Slurm that the tests of one suite share: SetUpTestSuite calls Start() and
-// TearDownTestSuite Stop(); each test asserts that Failure() is empty, which otherwise holds
-// why the daemons did not start, with their own log lines.
+// The private Slurm that every test of one test program shares: the first SetUpTestSuite that
+// calls Start() starts it, later calls find it started, and it stops when the program's tests
+// have run (a global test environment). Each test asserts that Failure() is empty, which
+// otherwise holds why the daemons did not start, with their own log lines.
 class SuiteSlurm {
 public:
     static void Start();

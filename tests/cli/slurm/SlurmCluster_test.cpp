@@ -18,7 +18,6 @@ namespace {
 class SlurmCluster : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { SuiteSlurm::Start(); }
-    static void TearDownTestSuite() { SuiteSlurm::Stop(); }
     void SetUp() override {
         ASSERT_TRUE(SuiteSlurm::Failure().empty()) << SuiteSlurm::Failure();
         char pattern[] = "/tmp/slurm-cluster-XXXXXX";
@@ -39,7 +38,7 @@ protected:
         spec.ExtraArguments = std::move(extra);
         const fs::path script = work_ / "batch.sh";
         std::ofstream(script) << BuildSlurmScript(spec);
-        return client_.Submit(script.string());
+        return client_.Submit(script.string(), spec.JobName);
     }
 
     // Polls until every task has ended; the last records.
@@ -140,3 +139,5 @@ TEST_F(SlurmCluster, ASubmissionSlurmRefusesSaysWhy) {
         EXPECT_NE(std::string(error.what()).find("partition"), std::string::npos) << error.what();
     }
 }
+
+

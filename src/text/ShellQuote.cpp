@@ -1,4 +1,4 @@
-#include "cli/ShellQuote.h"
+#include "text/ShellQuote.h"
 
 std::string ShellQuote(const std::string& argument) {
     static const std::string kPlain =

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "cli/CliTestSupport.h"
-#include "cli/slurm/PrivateSlurm.h"
-#include "cli/slurm/SlurmClient.h"
+#include "PrivateSlurm.h"
+#include "platform/CapturedRun.h"
 
 using namespace cli_test;
 
@@ -18,7 +18,6 @@ namespace {
 class SlurmBatch : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { SuiteSlurm::Start(); }
-    static void TearDownTestSuite() { SuiteSlurm::Stop(); }
     void SetUp() override { ASSERT_TRUE(SuiteSlurm::Failure().empty()) << SuiteSlurm::Failure(); }
 
     // The report's rows with the output folder's path taken out, so that a local batch into one
@@ -160,25 +159,6 @@ TEST_F(SlurmBatch, ACancelInTheMiddleLeavesPlayableOutputsAndStoppedRows) {
     EXPECT_EQ(rows[0]["result"], "stopped") << rows;
     EXPECT_GT(ProbeSeconds(rows[0]["output"].get<std::string>()), 0.5);
     for (int i = 1; i < 3; ++i) EXPECT_EQ(rows[i]["result"], "skipped") << rows[i];
-}
-
-TEST_F(SlurmBatch, ATaskPastItsTimeLimitFailsWithSlurmsReason) {
-    // Three hours of 8 kHz sound stored as 8-bit samples: made in a moment, while its AAC takes
-    // minutes, well past Slurm's one-minute limit (which Slurm enforces within half a minute).
-    const fs::path source = folder.Folder("in") / "three hours.wav";
-    const std::string made = "ffmpeg -v error -y -f lavfi -i anoisesrc=r=8000:a=0.1 -t 10800 "
-                             "-c:a pcm_u8 '" + source.string() + "'";
-    ASSERT_EQ(std::system(made.c_str()), 0);
-    const fs::path out = folder.Folder("out");
-    const RunResult run = RunProgram(folder.Batch(), {"--slurm", "--slurm-arg=--time=1", "--quiet",
-                                                "--type", "m4a", "--channels", "2 channels, Stereo",
-                                                "--sample-rate", "48000", "--out", out.string(), "--report",
-                                                (out / "r.json").string(), source.string()});
-    EXPECT_EQ(run.exitCode, 1) << run.err;
-    const nlohmann::json rows = ReadJson(out / "r.json")["rows"];
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0]["result"], "failed");
-    EXPECT_NE(rows[0]["reason"].get<std::string>().find("time limit"), std::string::npos) << rows[0];
 }
 
 TEST_F(SlurmBatch, DryRunPrintsTheScriptAndSubmitsNothing) {

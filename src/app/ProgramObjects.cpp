@@ -1,0 +1,53 @@
+#include "app/ProgramObjects.h"
+
+#include <memory>
+
+#include "app/FrmConverting.h"
+#include "app/FrmInitFileForm.h"
+#include "app/FrmMainForm.h"
+#include "app/FrmOption.h"
+#include "app/QtEventLoop.h"
+
+namespace {
+
+TSelectors SelectorsOf(TFrmMainForm& main, TfrmOption& options) {
+    return TSelectors{main.OutputFiletypeSelector(), main.ProfileSelector(), options.VideoSize(),
+                      options.VideoBitrate(),        options.Framerate(),     options.Aspectratio(),
+                      options.AudioBitrate(),        options.AudioSample(),   options.AudioVolumeGain(),
+                      options.AudioChannels(),       options.CustomProfile()};
+}
+
+}  // namespace
+
+TProgramObjects::TProgramObjects(const TProgramEnvironment& env, TProgramWindows windows, QtEventLoop& loop,
+                                 const TRecSoftInfo& info)
+    : appFunc(env.AppPath, *env.Fs),
+      commonLib(env.AppPath, env.Naming, *env.Fs, appFunc),
+      profileFiles(env.AppPath, *env.Fs, '/'),
+      customProc(SelectorsOf(windows.main, windows.options), profileFiles, commonLib,
+                 windows.main.dxTreeSourceFileInfo(), windows.main.OutputFolderText()),
+      optionLogic(customProc, *env.Boxes),
+      convertingProgress(windows.converting.View()),
+      encoders(std::shared_ptr<IPoster>(std::shared_ptr<void>(), &loop), loop, env.AppPath, env.Naming, appFunc,
+               env.Runner),
+      batchWindows(windows.main, windows.converting),
+      afterJob(*env.Desktop, env.Power, *env.Exit),
+      timeLeft(customProc, convertingProgress, clock, windows.converting.TimeLeftView(), env.Batch),
+      countdownWindow(&windows.main),
+      countdown(loop, countdownWindow, afterJob, env.CountdownTick),
+      links(*env.Desktop, info),
+      batch(TBatchContext{customProc, convertingProgress, windows.converting.FileBar(), encoders.runner, encoders.sys,
+                          encoders.stopper, loop, *env.Boxes, batchWindows, afterJob,
+                          windows.main.ShowOutputDirectoryBox(), windows.main.ShutdownBox()},
+            env.Batch),
+      mainWindow(windows.main, windows.options, windows.busy, customProc, batch, appFunc, links, env),
+      optionsDialog(windows.options, optionLogic, *env.NamePrompt, *env.Boxes),
+      progressDialog(windows.converting, convertingProgress, timeLeft, batch, *env.Boxes) {
+    if (env.Inhibitor) keepAwake.emplace(*env.Inhibitor);
+    if (env.Notifier) doneNotice.emplace(*env.Notifier);
+    batch.SetOutputExaminer(&outputExaminer, &checkThread);
+    batch.AddObserver(timeLeft);
+    if (keepAwake) batch.AddObserver(*keepAwake);
+    if (doneNotice) batch.AddObserver(*doneNotice);
+    batch.SetShutdownCountdown(&countdown);
+}
