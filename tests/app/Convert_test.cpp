@@ -435,7 +435,9 @@ TEST_F(AppConvert, EveryNewerOutputTypeGivesAPlayableFileOfTheSourcesLength) {
         const TMediaFacts facts = AvMediaExaminer().Examine(path);
         EXPECT_EQ(facts.HasVideo, c.video);
         EXPECT_TRUE(facts.HasAudio);
-        if (c.video) EXPECT_EQ(PictureSize(path), "160x120");  // the source's size
+        if (c.video) {
+            EXPECT_EQ(PictureSize(path), "160x120");  // the source's size
+        }
         const auto seconds = AvMediaProbe().GetMediaDuration(path);
         EXPECT_GE(seconds, 1);
         EXPECT_LE(seconds, 3);
