@@ -127,7 +127,7 @@ int Convert(const TBatchArguments& args, const std::string& appPath, const std::
     rows.Sources = ListSources(scan, probe, real, start, [&signals] { return signals.Count() > 0; });
     for (const TRefusedSource& refused : scan.Refused) Complain(refused.Path + ": " + refused.Reason);
 
-    const int jobs = args.Jobs > 0 ? args.Jobs : DefaultJobs();
+    const int jobs = args.Jobs > 0 ? args.Jobs : DefaultJobs(OutputTypeIndex(rows.Settings.OutputType));
     context.Settings = UsedSettings(rows.Settings);
     context.Settings["jobs"] = args.Slurm ? args.Jobs : jobs;
     if (args.Slurm) {

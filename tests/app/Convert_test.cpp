@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -31,6 +32,7 @@
 #include "conversion/BatchConversion.h"
 #include "fakes/MediaCache.h"
 #include "fakes/TempFolder.h"
+#include "platform/AvMediaExaminer.h"
 #include "platform/AvMediaProbe.h"
 
 extern char** environ;
@@ -89,6 +91,20 @@ std::string ShellWord(const std::string& path) {
 bool DecodesCleanly(const std::string& path) {
     const std::string command = "ffmpeg -nostdin -v error -xerror -i " + ShellWord(path) + " -f null - 2>/dev/null";
     return std::system(command.c_str()) == 0;
+}
+
+// The first picture stream's size as the ffmpeg program's probe reads it, "WxH".
+std::string PictureSize(const std::string& path) {
+    const std::string command = "ffprobe -v error -select_streams V:0 -show_entries stream=width,height -of csv=s=x:p=0 " +
+                                ShellWord(path) + " 2>/dev/null";
+    std::string size;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char line[64] = {};
+        if (std::fgets(line, sizeof line, pipe) != nullptr) size = line;
+        ::pclose(pipe);
+    }
+    while (!size.empty() && (size.back() == '\n' || size.back() == 'x')) size.pop_back();
+    return size;
 }
 
 class AppConvert : public ::testing::Test {
@@ -385,6 +401,50 @@ TEST_F(AppConvert, EveryOutputTypeGivesAPlayableFileOfTheSourcesLength) {
         const auto seconds = AvMediaProbe().GetMediaDuration(path);
         EXPECT_GE(seconds, 1) << c.output;
         EXPECT_LE(seconds, 3) << c.output;
+    }
+    EXPECT_TRUE(test.boxes.Shown.empty()) << test.boxes.Texts().front();
+}
+
+// The six newer types, listed after the portable five, each convert a row from the window: a
+// file of the type's extension (numbered where the base name is taken) with the streams the
+// type keeps, whole and decodable, and the log shows the encoder's whole line.
+TEST_F(AppConvert, EveryNewerOutputTypeGivesAPlayableFileOfTheSourcesLength) {
+    struct Case {
+        int index;
+        const char* caption;
+        const char* output;
+        const char* encoder;  // on the logged line
+        bool video;
+    };
+    const Case cases[] = {
+        {5, "H.264 MP4 Video Files (*.mp4)", "one.mp4", " -vcodec libx264 ", true},
+        {6, "HEVC MP4 Video Files (*.mp4)", "one_1.mp4", " -vcodec libx265 ", true},
+        {7, "AV1 WebM Video Files (*.webm)", "one_2.webm", " -vcodec libsvtav1 ", true},
+        {8, "Matroska Video Files (*.mkv)", "one_3.mkv", " -map 0:s? -c:s copy ", true},
+        {9, "Opus Audio Files (*.opus)", "one_4.opus", " -acodec libopus -vn ", false},
+        {10, "FLAC Audio Files (*.flac)", "one_5.flac", " -acodec flac -vn ", false},
+    };
+    Add({"one.mp4"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        EXPECT_EQ(Main().cbbOutputFiletype->itemText(c.index).toStdString(), c.caption);
+        PickOutputType(c.index);
+        ConvertAndWait();
+        const std::string path = out / c.output;
+        ASSERT_TRUE(fs::exists(path)) << ::testing::PrintToString(OutputFiles());
+        EXPECT_TRUE(DecodesCleanly(path));
+        const TMediaFacts facts = AvMediaExaminer().Examine(path);
+        EXPECT_EQ(facts.HasVideo, c.video);
+        EXPECT_TRUE(facts.HasAudio);
+        if (c.video) {
+            EXPECT_EQ(PictureSize(path), "160x120");  // the source's size
+        }
+        const auto seconds = AvMediaProbe().GetMediaDuration(path);
+        EXPECT_GE(seconds, 1);
+        EXPECT_LE(seconds, 3);
+        const std::string log = TempFolder::Read(folder.File("log.txt"));
+        EXPECT_NE(log.find(c.encoder), std::string::npos);
+        EXPECT_NE(log.find(path + "\"\r\n"), std::string::npos);
     }
     EXPECT_TRUE(test.boxes.Shown.empty()) << test.boxes.Texts().front();
 }
