@@ -8,7 +8,7 @@
 // wall times and their ratios are printed. Run by hand, never by ctest:
 //
 //   build/bench/encoder_bench [rounds] [source: h264 | mpeg4] [reference favc]
-//   build/bench/encoder_bench [rounds] hd
+//   build/bench/encoder_bench [rounds] hd [h264 | hevc | av1]
 //
 // The M4A and MP3 jobs (at a gain of 200 %) also run favc at 100 %, which runs no limiter: the
 // difference of the processor times is the limiter's share.
@@ -22,7 +22,7 @@
 // running favc's own line as it stands (the same encoders, the same settings), and to H.264 by
 // HandBrakeCLI with the same x264 preset and RF. Beside the wall times: each output's size and its
 // PSNR against the source (computed once, by the ffmpeg program), and each run's peak resident
-// memory.
+// memory. A type named after "hd" runs that type's job alone.
 //
 // The clips are made once with the ffmpeg CLI into build/bench/encoder-data.
 
@@ -178,7 +178,7 @@ double SizeMb(const std::string& path) {
 }
 
 // The newer output types at 1080p (see the head of this file).
-int RunHd(int rounds, const std::string& data) {
+int RunHd(int rounds, const std::string& data, const std::string& only) {
     const std::string source = data + "/hd20.mp4";
     if (!Exists(source)) {
         std::printf("making the 20 s 1920x1080 30 fps clip %s ...\n", source.c_str());
@@ -208,9 +208,11 @@ int RunHd(int rounds, const std::string& data) {
     std::printf("%d rounds per job, source %s, %ld cores, load average %.2f\n", rounds, source.c_str(),
                 sysconf(_SC_NPROCESSORS_ONLN), load[0]);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each row as it is measured
-    std::printf("%-6s %-10s %9s %9s %9s %9s %9s\n", "type", "program", "wall s", "ratio", "size MiB", "PSNR dB",
-                "peak MiB");
+    std::printf("%-6s %-10s %9s %9s %9s %9s %9s %9s\n", "type", "program", "wall s", "ratio", "cpu s", "size MiB",
+                "PSNR dB", "peak MiB");
     for (const HdJob& job : hdJobs) {
+        if (!only.empty() && only != job.name)
+            continue;
         const std::string arguments = ModernEncoderArguments(job.type, kNormal, ModernPresetOptions(job.type, kNormal));
         const auto line = [&](const std::string& program, const std::string& out) {
             return Split(program + " -y -i " + QuoteArgument(source) + arguments + " " + QuoteArgument(out));
@@ -234,7 +236,7 @@ int RunHd(int rounds, const std::string& data) {
             outs.push_back(out);
         }
         const size_t n = c.size();
-        std::vector<std::vector<double>> wall(n), peak(n);
+        std::vector<std::vector<double>> wall(n), cpu(n), peak(n);
         for (int r = 0; r < rounds; ++r)
             for (size_t k = 0; k < n; ++k) {
                 const size_t i = (k + size_t(r)) % n;  // the order alternates every round
@@ -244,14 +246,16 @@ int RunHd(int rounds, const std::string& data) {
                     return 1;
                 }
                 wall[i].push_back(t.wall);
+                cpu[i].push_back(t.cpu);
                 peak[i].push_back(t.peakMb);
             }
         for (size_t i = 0; i < n; ++i)
-            std::printf("%-6s %-10s %9.2f %9.3f %9.2f %9.2f %9.0f\n", job.name, c[i].name.c_str(), Median(wall[i]),
-                        Median(wall[0]) / Median(wall[i]), SizeMb(outs[i]), Psnr(outs[i], source),
-                        *std::max_element(peak[i].begin(), peak[i].end()));
+            std::printf("%-6s %-10s %9.2f %9.3f %9.2f %9.2f %9.2f %9.0f\n", job.name, c[i].name.c_str(),
+                        Median(wall[i]), Median(wall[0]) / Median(wall[i]), Median(cpu[i]), SizeMb(outs[i]),
+                        Psnr(outs[i], source), *std::max_element(peak[i].begin(), peak[i].end()));
     }
-    std::printf("ratio: favc's median wall time over the program's; size and PSNR of the last run's output\n");
+    std::printf("ratio: favc's median wall time over the program's; cpu: median processor time (user + "
+                "system); size and PSNR of the last run's output\n");
     ::getloadavg(load, 1);
     std::printf("load average at the end %.2f\n", load[0]);
     return 0;
@@ -266,7 +270,12 @@ int main(int argc, char** argv) {
         const std::string data = std::string(KESTRAVA_BENCH_DIR) + "/encoder-data";
         ::mkdir(KESTRAVA_BENCH_DIR, 0755);
         ::mkdir(data.c_str(), 0755);
-        return RunHd(rounds, data);
+        const std::string only = argc > 3 ? argv[3] : "";
+        if (!only.empty() && only != "h264" && only != "hevc" && only != "av1") {
+            std::fprintf(stderr, "hd takes h264, hevc or av1 after it, not %s\n", only.c_str());
+            return 2;
+        }
+        return RunHd(rounds, data, only);
     }
     const std::string reference = argc > 3 ? argv[3] : "";
     const std::string data = std::string(KESTRAVA_BENCH_DIR) + "/encoder-data";

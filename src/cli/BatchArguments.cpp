@@ -22,14 +22,37 @@ std::optional<int> WholeNumber(const std::string& text) {
     return std::stoi(text);
 }
 
+// The output types of a family, as --type names them.
+std::string FamilyTypes(TOutputFamily family) {
+    std::vector<std::string> types;
+    for (const std::string& id : OutputTypeIds())
+        if (OutputFamily(id) == family) types.push_back(id);
+    return JoinText(types, ", ");
+}
 
 std::string ProfileHelp(const std::string& programFolder) {
-    const std::vector<std::string> names = TProfileFiles(programFolder).ReadProfileNames(kProfileFile);
+    const TProfileFiles files(programFolder);
+    const std::vector<std::string> names = files.ReadProfileNames(kProfileFile);
+    const std::vector<std::string> modern = files.ReadProfileNames(kModernProfileFile);
     std::string text = "A custom profile of the program folder's Config (the window's Add/Save); ";
-    if (names.empty()) return text + "there are none yet";
-    std::string listed;
-    for (const std::string& name : names) listed += (listed.empty() ? "" : ", ") + name;
-    return text + "one of: " + listed;
+    if (names.empty() && modern.empty()) return text + "there are none yet";
+    text += "one of: ";
+    if (!names.empty()) text += JoinText(names, ", ") + " (for " + FamilyTypes(TOutputFamily::Portable) + ")";
+    if (!names.empty() && !modern.empty()) text += "; ";
+    if (!modern.empty()) text += JoinText(modern, ", ") + " (for " + FamilyTypes(TOutputFamily::Modern) + ")";
+    return text;
+}
+
+// The values of an option: each family's list with the types it serves, or one list that
+// serves both.
+std::string OptionHelp(const TDialogOption& option) {
+    const std::vector<std::string> portable = OfferedValues(option, TOutputFamily::Portable);
+    const std::vector<std::string> modern = OfferedValues(option, TOutputFamily::Modern);
+    std::string text = "One of: " + JoinText(portable, " | ");
+    if (modern != portable)
+        text += " (" + FamilyTypes(TOutputFamily::Portable) + "); " + JoinText(modern, " | ") + " (" +
+                FamilyTypes(TOutputFamily::Modern) + ")";
+    return text + " (default: the preset's)";
 }
 
 constexpr const char* kFooter =
@@ -65,7 +88,7 @@ TParsedArguments ParseBatchArguments(int argc, const char* const* argv,
         ->type_name("LEVEL");
     app.add_option("-p,--profile", a.Profile, ProfileHelp(programFolder))->type_name("NAME");
     for (const TDialogOption& option : DialogOptions()) {
-        std::string help = "One of: " + JoinText(OfferedValues(option), " | ") + " (default: the preset's)";
+        std::string help = OptionHelp(option);
         if (IsProfileField(option.Kind)) help += "; not with --profile";
         app.add_option(option.Name, a.*option.Value, help)->type_name("VALUE");
     }
@@ -80,7 +103,9 @@ TParsedArguments ParseBatchArguments(int argc, const char* const* argv,
                    "output replaces the old file once it passed its check)")
         ->type_name("WHAT");
     std::string jobs;
-    app.add_option("-j,--jobs", jobs, "Rows converted at once (default: one per processor this command may use)")
+    app.add_option("-j,--jobs", jobs,
+                   "Rows converted at once (default: one per processor this command may use; one at a "
+                   "time for h264, hevc, av1 and mkv, whose encoders use every processor)")
         ->type_name("N");
     app.add_flag("--quiet", a.Quiet, "No progress on standard error");
     app.add_flag("--json", a.Json, "One JSON object per event on standard output");

@@ -39,12 +39,12 @@ std::string Choose(const std::string& option, const std::vector<std::string>& va
 
 // The custom profile `wanted` names among those stored: its exact name first, as the quality
 // list shows it.
-std::string ChooseProfile(const std::string& wanted, const TProfileFiles& profiles) {
-    const std::vector<std::string> names = profiles.ReadProfileNames(kProfileFile);
+std::string ChooseProfile(const std::string& wanted, const TProfileFiles& profiles, const std::string& file) {
+    const std::vector<std::string> names = profiles.ReadProfileNames(file);
     if (names.empty())
         throw BatchUsageError("--profile: '" + wanted +
                               "' is not offered; there are no custom profiles in " +
-                              profiles.ConfigFile(kProfileFile));
+                              profiles.ConfigFile(file));
     for (const std::string& name : names)
         if (name == wanted) return name;
     return Choose("--profile", names, wanted);
@@ -66,27 +66,34 @@ const std::vector<TDialogOption>& DialogOptions() {
     return options;
 }
 
-std::vector<std::string> OfferedValues(const TDialogOption& option) {
-    return SelectorItems(OptionTable(option.Kind));
+std::vector<std::string> OfferedValues(const TDialogOption& option, TOutputFamily family) {
+    return SelectorItems(OptionTable(option.Kind, family));
 }
 
 TConversionSettings ChooseSettings(const TBatchArguments& arguments, const TProfileFiles& profiles) {
     TConversionSettings settings;
     settings.OutputType = Choose("--type", OutputTypeIds(), arguments.Type);
+    const TOutputFamily family = OutputFamily(settings.OutputType);
     settings.Options = StartUpOptions(settings.OutputType);
     if (!arguments.Profile.empty()) {
-        settings.CustomProfile = ChooseProfile(arguments.Profile, profiles);
+        const std::string file = ProfileFileOf(family);
+        settings.CustomProfile = ChooseProfile(arguments.Profile, profiles, file);
         for (const TDialogOption& option : DialogOptions())
             if (IsProfileField(option.Kind) && !(arguments.*option.Value).empty())
                 throw BatchUsageError(option.Name + " cannot be given with --profile: the profile sets it");
-        ApplyProfileValue(settings.Options, profiles.ReadProfile(kProfileFile, settings.CustomProfile));
+        const std::string value = profiles.ReadProfile(file, settings.CustomProfile);
+        if (family == TOutputFamily::Modern)
+            ApplyModernProfileValue(settings, value);
+        else
+            ApplyProfileValue(settings.Options, value);
     } else {
         settings.Quality = Choose("--quality", QualityIds(), arguments.Quality);
         ApplyQualityPreset(settings);
     }
     for (const TDialogOption& option : DialogOptions()) {
         const std::string& wanted = arguments.*option.Value;
-        if (!wanted.empty()) settings.Options[option.Kind] = Choose(option.Name, OfferedValues(option), wanted);
+        if (!wanted.empty())
+            settings.Options[option.Kind] = Choose(option.Name, OfferedValues(option, family), wanted);
     }
     const std::vector<std::string> ifExists = IfOutputExistsIds();
     settings.IfOutputExists =

@@ -151,7 +151,7 @@ int Convert(const TBatchArguments& args, const std::string& appPath, const std::
         for (const TRefusedSource& link : scan.LinksNotFollowed)
             Complain(link.Path + ": a link to a folder, not followed: it " + link.Reason);
 
-    const int jobs = args.Jobs > 0 ? args.Jobs : DefaultJobs();
+    const int jobs = args.Jobs > 0 ? args.Jobs : DefaultJobs(OutputTypeIndex(rows.Settings.OutputType));
     context.Settings = UsedSettings(rows.Settings);
     context.Settings["jobs"] = args.Slurm ? args.Jobs : jobs;
     if (args.Slurm) {

@@ -1,11 +1,14 @@
 // A row's build: the settings and one source made into the encoder's command line.
 #include <exception>
+#include <stdexcept>
 
 #include "conversion/CommandLineQuoting.h"
 #include "conversion/OutputCheck.h"
 #include "conversion/RowBuild.h"
 #include "conversion/RowOutput.h"
 #include "conversion/ScriptLine.h"
+#include "profiles/ModernOutputTables.h"
+#include "storage/Errors.h"
 #include "storage/IniText.h"
 
 namespace {
@@ -85,20 +88,34 @@ TConversionRow BuildRow(const TConversionSettings& settings, const TConversionSo
 
     const int outputType = OutputTypeIndex(settings.OutputType);
     const TConversionOptions& o = settings.Options;
-    p.CodecParam = lib.GetCodecParam(outputType);
-    p.VideoBitrateParam = lib.GetVideoBitrateParam(o.VideoBitrate);
-    p.VideoSizeParam = lib.GetVideoSizeParam(o.VideoSize);
-    p.FrameRateParam = lib.GetFrameRateParam(o.FrameRate);
-    p.AspectParam = lib.GetAspectParam(o.Aspect);
-    p.AudioBitrateParam = lib.GetAudioBitrateParam(o.AudioBitrate);
-    p.VolumeParam = lib.GetVolumeParam(o.Volume);
-    p.ChannelsParam = lib.GetChannelsParam(o.Channels);
-    p.SampleRateParam = lib.GetSampleRateParam(o.SampleRate);
-    p.FormatParam = lib.GetFormatParam(outputType);
+    const int modernType = ModernTypeIndex(settings.OutputType);
+    if (modernType >= 0) {
+        // A newer type's encoder arguments are one piece, in the ffmpeg program's spelling;
+        // leading with "-vcodec" or "-acodec", they take the same shapes of line as the
+        // portable types' with every option piece empty.
+        try {
+            p.CodecParam = ModernEncoderArguments(modernType, ModernLevelOf(settings), ModernOptionsOf(o));
+        } catch (const std::invalid_argument& error) {
+            throw ConvertError(std::string("the options do not fit the output type ") + settings.OutputType +
+                               ": " + error.what());
+        }
+        p.OutputExt = cstModernOutputExtensions()[static_cast<size_t>(modernType)];
+    } else {
+        p.CodecParam = lib.GetCodecParam(outputType);
+        p.VideoBitrateParam = lib.GetVideoBitrateParam(o.VideoBitrate);
+        p.VideoSizeParam = lib.GetVideoSizeParam(o.VideoSize);
+        p.FrameRateParam = lib.GetFrameRateParam(o.FrameRate);
+        p.AspectParam = lib.GetAspectParam(o.Aspect);
+        p.AudioBitrateParam = lib.GetAudioBitrateParam(o.AudioBitrate);
+        p.VolumeParam = lib.GetVolumeParam(o.Volume);
+        p.ChannelsParam = lib.GetChannelsParam(o.Channels);
+        p.SampleRateParam = lib.GetSampleRateParam(o.SampleRate);
+        p.FormatParam = lib.GetFormatParam(outputType);
+        p.OutputExt = lib.GetOutputExt(outputType);
+    }
 
     p.OutputFolder = GetOutputFolder(settings.OutputFolder, lib);
     p.OutputName = lib.FileFunc().FileBaseName(source.Path);
-    p.OutputExt = lib.GetOutputExt(outputType);
 
     // The script is rewritten for every build, whatever the source; only RealMedia reads it.
     const std::string script = lib.AppPath + kScriptName;

@@ -66,6 +66,11 @@ std::string TOutputCheck::JudgeLength(const TOutputExpectation& expected, const 
     const double lasts = output.EndSeconds >= 0 ? output.EndSeconds : output.Seconds;
     double tolerance = expected.Tolerance;
     if (expected.Video && output.FrameRate > 0) tolerance = 1.0 / output.FrameRate;
+    // Sound ends on a whole encoder frame, and a container that cannot trim the encoder's
+    // priming (AAC in Matroska) plays it before the picture starts: where the sound is what runs
+    // longest, it may run on by the padding an audio output is allowed.
+    if (expected.Video && lasts > expected.Seconds && output.AudioEndSeconds >= lasts - 1e-3)
+        tolerance = std::max(tolerance, kAudioTolerance);
     // A hair for the rounding of the container's time stamps.
     if (std::fabs(lasts - expected.Seconds) <= tolerance + 1e-3) return {};
     std::string told = SecondsText(lasts), should = SecondsText(expected.Seconds);

@@ -2,18 +2,26 @@
 
 #include "platform/ProcStat.h"
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
 
-void KillIfStillThere(pid_t pid, std::uint64_t startTime) {
+// Neither gone, nor ended and waiting to be reaped, nor a different process by now.
+bool StillThere(pid_t pid, std::uint64_t startTime) {
     const auto stat = ReadProcStat(pid);
-    if (!stat || stat->StartTime != startTime || stat->State == 'Z' || stat->State == 'X') {
-        return;  // gone, ended and waiting to be reaped, or a different process by now
-    }
+    return stat && stat->StartTime == startTime && stat->State != 'Z' && stat->State != 'X';
+}
+
+void KillIfStillThere(pid_t pid, std::uint64_t startTime) {
+    if (!StillThere(pid, startTime)) return;
     // Failure here means it ended in the meantime; nothing is left to do.
     (void)::kill(pid, SIGKILL);
 }
+
+// While stopping, how often a process whose kill is not yet due is looked at: one that ends
+// needs no kill, and the owner's end is not held back for it.
+constexpr std::chrono::milliseconds kStoppingLook{20};
 
 }  // namespace
 
@@ -64,7 +72,18 @@ void DelayedKill::Run() {
         // Every entry waits the same delay, so the queue is in order of falling due.
         const Pending next = pending_.front();
         if (std::chrono::steady_clock::now() < next.Due) {
-            changed_.wait_until(lock, next.Due);
+            if (!stopping_) {
+                changed_.wait_until(lock, next.Due);
+                continue;
+            }
+            lock.unlock();
+            const bool there = StillThere(next.Pid, next.StartTime);
+            lock.lock();
+            if (there) {
+                changed_.wait_until(lock, std::min(next.Due, std::chrono::steady_clock::now() + kStoppingLook));
+            } else {
+                pending_.pop_front();  // ended by itself: there is nothing left to deliver
+            }
             continue;
         }
         pending_.pop_front();

@@ -15,7 +15,8 @@
 class DelayedKill {
 public:
     explicit DelayedKill(std::chrono::milliseconds delay);
-    // Delivers what is still scheduled when it falls due, then stops the thread.
+    // Delivers what is still scheduled when it falls due, then stops the thread; a process that
+    // ends meanwhile is not waited for.
     ~DelayedKill();
 
     DelayedKill(const DelayedKill&) = delete;

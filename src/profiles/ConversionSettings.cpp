@@ -21,7 +21,32 @@ bool IsProfileField(TOptionKind kind) {
            std::end(kProfileFields);
 }
 
-std::vector<std::string> OptionTable(TOptionKind kind) {
+TOutputFamily OutputFamily(const std::string& id) {
+    return ModernTypeIndex(id) >= 0 ? TOutputFamily::Modern : TOutputFamily::Portable;
+}
+
+int ModernTypeIndex(const std::string& id) { return IndexOf(cstModernTypeWords(), id); }
+
+namespace {
+
+std::vector<std::string> ModernOptionTable(TOptionKind kind) {
+    switch (kind) {
+        case TOptionKind::VideoSize: return cstModernVideoSizes();
+        case TOptionKind::VideoBitrate: return cstModernVideoBitrates();
+        case TOptionKind::FrameRate: return cstModernFrameRates();
+        case TOptionKind::Aspect: return cstModernAspectRatios();
+        case TOptionKind::AudioBitrate: return cstModernAudioBitrates();
+        case TOptionKind::SampleRate: return cstModernSampleRates();
+        case TOptionKind::Volume: return cstModernVolumeLevels();
+        case TOptionKind::Channels: return cstModernAudioChannels();
+    }
+    return {};
+}
+
+}  // namespace
+
+std::vector<std::string> OptionTable(TOptionKind kind, TOutputFamily family) {
+    if (family == TOutputFamily::Modern) return ModernOptionTable(kind);
     switch (kind) {
         case TOptionKind::VideoSize: return cstVideoSizes();
         case TOptionKind::VideoBitrate: return cstVideoBitrates();
@@ -97,24 +122,42 @@ int IfOutputExistsIndex(TIfOutputExists choice) {
 
 int QualityIndex(const std::string& id) { return IndexOf(QualityIds(), id); }
 
-std::string OptionWord(TOptionKind kind, int index) {
-    const std::vector<std::string> items = SelectorItems(OptionTable(kind));
+namespace {
+
+// The word of the item at `index` of a table's shown items; empty outside them.
+std::string ItemWord(const std::vector<std::string>& table, int index) {
+    const std::vector<std::string> items = SelectorItems(table);
     return index >= 0 && index < static_cast<int>(items.size()) ? items[static_cast<size_t>(index)]
                                                                 : std::string();
 }
 
-TConversionOptions DefaultOptions() {
+bool Offers(const std::vector<std::string>& table, const std::string& word) {
+    const std::vector<std::string> items = SelectorItems(table);
+    return !word.empty() && std::find(items.begin(), items.end(), word) != items.end();
+}
+
+int DefaultQuality() { return SelectorDefault(cstQualityNames()); }
+
+}  // namespace
+
+std::string OptionWord(TOptionKind kind, int index) {
+    return ItemWord(OptionTable(kind, TOutputFamily::Portable), index);
+}
+
+TConversionOptions DefaultOptions(TOutputFamily family) {
     TConversionOptions options;
-    for (TOptionKind kind : kOptionKinds)
-        options[kind] = OptionWord(kind, SelectorDefault(OptionTable(kind)));
+    for (TOptionKind kind : kOptionKinds) {
+        const std::vector<std::string> table = OptionTable(kind, family);
+        options[kind] = ItemWord(table, SelectorDefault(table));
+    }
     return options;
 }
 
 TConversionOptions StartUpOptions(const std::string& outputType) {
     TConversionSettings settings;
     settings.OutputType = outputType;
-    settings.Quality = QualityIds()[static_cast<size_t>(SelectorDefault(cstQualityNames()))];
-    settings.Options = DefaultOptions();
+    settings.Quality = QualityIds()[static_cast<size_t>(DefaultQuality())];
+    settings.Options = DefaultOptions(OutputFamily(outputType));
     ApplyQualityPreset(settings);
     return settings.Options;
 }
@@ -134,13 +177,78 @@ void ForEachProfileField(const std::string& value, const std::function<void(TOpt
     }
 }
 
+std::vector<std::pair<TOptionKind, std::string>> ModernPresetWords(const std::string& outputType,
+                                                                   int quality) {
+    const int type = ModernTypeIndex(outputType);
+    if (type < 0 || quality < 0 || quality >= kQualityLevelCount) return {};
+    const ModernOptions preset = ModernPresetOptions(type, quality);
+    return {{TOptionKind::VideoSize, preset.videoSize},       {TOptionKind::FrameRate, preset.frameRate},
+            {TOptionKind::VideoBitrate, preset.videoBitrate}, {TOptionKind::AudioBitrate, preset.audioBitrate},
+            {TOptionKind::Channels, preset.channels},         {TOptionKind::SampleRate, preset.sampleRate}};
+}
+
 void ApplyQualityPreset(TConversionSettings& settings) {
     const int quality = QualityIndex(settings.Quality);
     if (quality < 0) return;
+    if (OutputFamily(settings.OutputType) == TOutputFamily::Modern) {
+        for (const auto& [kind, word] : ModernPresetWords(settings.OutputType, quality))
+            settings.Options[kind] = word;
+        return;
+    }
     ForEachPresetField(QualityPresetRow(OutputTypeIndex(settings.OutputType), quality),
                        [&](TOptionKind kind, int index) { settings.Options[kind] = OptionWord(kind, index); });
 }
 
 void ApplyProfileValue(TConversionOptions& options, const std::string& value) {
     ForEachProfileField(value, [&](TOptionKind kind, int index) { options[kind] = OptionWord(kind, index); });
+}
+
+std::string ModernProfileValue(const std::string& quality, const TConversionOptions& options) {
+    std::string value = quality;
+    for (TOptionKind kind : kProfileFields) value += "|" + options[kind];
+    return value;
+}
+
+TModernProfile ReadModernProfileValue(const std::string& value) {
+    TModernProfile profile;
+    // Every piece counts, the last one too when it is empty: a list that had no selection
+    // when the profile was saved leaves an empty last word.
+    std::vector<std::string> pieces = SplitText(value, '|');
+    if (!value.empty() && value.back() == '|') pieces.emplace_back();
+    if (pieces.size() != std::size(kProfileFields) + 1) return profile;
+    if (QualityIndex(pieces[0]) >= 0) profile.Quality = pieces[0];
+    for (size_t i = 0; i < std::size(kProfileFields); ++i) {
+        const TOptionKind kind = kProfileFields[i];
+        if (Offers(OptionTable(kind, TOutputFamily::Modern), pieces[i + 1]))
+            profile.Words.emplace_back(kind, pieces[i + 1]);
+    }
+    return profile;
+}
+
+void ApplyModernProfileValue(TConversionSettings& settings, const std::string& value) {
+    const TModernProfile profile = ReadModernProfileValue(value);
+    for (const auto& [kind, word] : profile.Words) settings.Options[kind] = word;
+    if (!profile.Quality.empty()) settings.Quality = profile.Quality;
+}
+
+ModernOptions ModernOptionsOf(const TConversionOptions& options) {
+    auto word = [&](TOptionKind kind) {
+        if (!options[kind].empty()) return options[kind];
+        const std::vector<std::string> table = OptionTable(kind, TOutputFamily::Modern);
+        return ItemWord(table, SelectorDefault(table));
+    };
+    ModernOptions modern;
+    modern.videoSize = word(TOptionKind::VideoSize);
+    modern.frameRate = word(TOptionKind::FrameRate);
+    modern.videoBitrate = word(TOptionKind::VideoBitrate);
+    modern.audioBitrate = word(TOptionKind::AudioBitrate);
+    modern.channels = word(TOptionKind::Channels);
+    modern.sampleRate = word(TOptionKind::SampleRate);
+    modern.volume = word(TOptionKind::Volume);
+    return modern;
+}
+
+int ModernLevelOf(const TConversionSettings& settings) {
+    const int level = QualityIndex(settings.Quality);
+    return level >= 0 ? level : DefaultQuality();
 }

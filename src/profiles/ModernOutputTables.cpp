@@ -95,6 +95,8 @@ std::vector<std::string> cstModernVolumeLevels() {
     return levels;
 }
 
+std::vector<std::string> cstModernAspectRatios() { return {kSameAsSource, "0"}; }
+
 ModernQuality ModernQualityOf(int modernType, int level) {
     CheckType(modernType);
     if (level < 0 || level >= 5)

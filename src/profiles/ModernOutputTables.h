@@ -26,6 +26,8 @@ std::vector<std::string> cstModernAudioBitrates();  // kbit/s
 std::vector<std::string> cstModernAudioChannels();  // "Same as source", mono, stereo
 std::vector<std::string> cstModernSampleRates();    // "Same as source", then the five types' rates
 std::vector<std::string> cstModernVolumeLevels();   // the five types' levels, 100 % by default
+// The picture keeps its display aspect: the aspect list offers that alone.
+std::vector<std::string> cstModernAspectRatios();   // "Same as source"
 
 inline constexpr int kModernOutputTypeCount = 6;
 inline constexpr const char* kSameAsSource = "Same as source";

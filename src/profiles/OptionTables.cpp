@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "profiles/ModernOutputTables.h"
+
 namespace {
 
 // Rows of the two quality groups: output types 0, 2 and 4 share group A, types 1 and 3 group B.
@@ -34,7 +36,11 @@ std::vector<std::string> cstFormatOverrides() { return {"none", "mov", "none", "
 
 std::vector<std::string> cstOutputExtensions() { return {".mp4", ".mov", ".aac", ".m4a", ".mp3"}; }
 
-std::vector<std::string> OutputTypeIds() { return {"mp4", "mov", "aac", "m4a", "mp3"}; }
+std::vector<std::string> OutputTypeIds() {
+    std::vector<std::string> ids{"mp4", "mov", "aac", "m4a", "mp3"};
+    for (const std::string& word : cstModernTypeWords()) ids.push_back(word);
+    return ids;
+}
 
 std::vector<std::string> cstVideoSizes() { return {"320x240", "0"}; }
 

@@ -18,7 +18,8 @@ std::vector<std::string> cstCodecArguments();   // five entries and an unused tr
 std::vector<std::string> cstFormatOverrides();  // "none" means no container option
 std::vector<std::string> cstOutputExtensions();
 // The identifiers the output types go by outside the window (the batch command's --type, a
-// settings value): "mp4", "mov", "aac", "m4a", "mp3".
+// settings value), in the order of the window's output-type list: "mp4", "mov", "aac", "m4a",
+// "mp3", then the newer types' "h264" ... "flac" (ModernOutputTables.h).
 std::vector<std::string> OutputTypeIds();
 
 std::vector<std::string> cstVideoSizes();

@@ -14,18 +14,19 @@ std::array<ISelector*, 9> TOptionsDialogLogic::SnapshotSelectors() {
 
 void TOptionsDialogLogic::FormShow() {
     TSelectors& s = profiles_.Selectors();
-    s.cbbCustomProfile.SetItems(profiles_.Profiles().ReadProfileNames(kProfileFile));
+    s.cbbCustomProfile.SetItems(profiles_.Profiles().ReadProfileNames(profiles_.ProfileFile()));
     if (s.cbbCustomProfile.Text().empty())
         s.cbbCustomProfile.SetItemIndex(s.cbbProfile.ItemIndex() - kQualityLevelCount);
     const auto selectors = SnapshotSelectors();
     for (size_t i = 0; i < selectors.size(); ++i) snapshot_[i] = selectors[i]->ItemIndex();
+    snapshotFamily_ = profiles_.ListsFamily();
 }
 
 void TOptionsDialogLogic::cbbCustomProfileChange() { profiles_.ApplyCustomProfile(); }
 
 void TOptionsDialogLogic::ReloadAndSelectLast() {
     ISelector& box = profiles_.Selectors().cbbCustomProfile;
-    box.SetItems(profiles_.Profiles().ReadProfileNames(kProfileFile));
+    box.SetItems(profiles_.Profiles().ReadProfileNames(profiles_.ProfileFile()));
     box.SetItemIndex(box.Count() - 1);
 }
 
@@ -53,6 +54,9 @@ void TOptionsDialogLogic::btnApplyClick() {
 }
 
 void TOptionsDialogLogic::btnCancelClick() {
+    // The snapshot's positions are those of the lists it was taken of: after an output type of
+    // the other family was picked they would select other items, so the lists stay as they are.
+    if (profiles_.ListsFamily() != snapshotFamily_) return;
     const auto selectors = SnapshotSelectors();
     for (size_t i = 0; i < selectors.size(); ++i) selectors[i]->SetItemIndex(snapshot_[i]);
 }

@@ -20,7 +20,8 @@ public:
     void btnDelClick();
     // OK: the quality selector is cleared and filled again (the dialog then hides).
     void btnApplyClick();
-    // Cancel: the nine selections of the snapshot come back (the dialog then hides).
+    // Cancel: the nine selections of the snapshot come back (the dialog then hides), when the
+    // lists are still those of the snapshot's output type family.
     void btnCancelClick();
 
 private:
@@ -30,4 +31,5 @@ private:
     TQualityProfiles& profiles_;
     IMessageBoxes& boxes_;
     std::array<int, 9> snapshot_{-1, -1, -1, -1, -1, -1, -1, -1, -1};
+    TOutputFamily snapshotFamily_ = TOutputFamily::Portable;
 };

@@ -14,6 +14,18 @@ bool IsStorableProfileName(const std::string& name, const std::vector<std::strin
     return true;
 }
 
+const char* ProfileFileOf(TOutputFamily family) {
+    return family == TOutputFamily::Modern ? kModernProfileFile : kProfileFile;
+}
+
+const char* ProfileCountFileOf(TOutputFamily family) {
+    return family == TOutputFamily::Modern ? kModernProfileCountFile : kProfileCountFile;
+}
+
+const char* ProposedProfileNameOf(TOutputFamily family) {
+    return family == TOutputFamily::Modern ? "UserProfile" : "UserProfileInfo";
+}
+
 TProfileFiles::TProfileFiles(std::string appPath, IFileSystem& fs, char separator)
     : appPath_(std::move(appPath)), fs_(fs), separator_(separator) {}
 
@@ -33,15 +45,24 @@ std::string TProfileFiles::ReadProfile(const std::string& fileName,
 }
 
 void TProfileFiles::WriteProfile(const std::string& profileName, const std::string& value) {
-    TIniFile32(ConfigFile(kProfileFile), fs_).WriteString(profileName, profileName, value);
+    WriteProfile(kProfileFile, profileName, value);
 }
 
-void TProfileFiles::EraseProfile(const std::string& profileName) {
-    TIniFile32(ConfigFile(kProfileFile), fs_).EraseSection(profileName);
+void TProfileFiles::WriteProfile(const std::string& fileName, const std::string& profileName,
+                                 const std::string& value) {
+    TIniFile32(ConfigFile(fileName), fs_).WriteString(profileName, profileName, value);
 }
 
-int TProfileFiles::CountAdd() {
-    TIniFile32 counter(ConfigFile(kProfileCountFile), fs_);
+void TProfileFiles::EraseProfile(const std::string& profileName) { EraseProfile(kProfileFile, profileName); }
+
+void TProfileFiles::EraseProfile(const std::string& fileName, const std::string& profileName) {
+    TIniFile32(ConfigFile(fileName), fs_).EraseSection(profileName);
+}
+
+int TProfileFiles::CountAdd() { return CountAdd(kProfileCountFile); }
+
+int TProfileFiles::CountAdd(const std::string& countFileName) {
+    TIniFile32 counter(ConfigFile(countFileName), fs_);
     // The count stays at the largest integer once it is there, instead of overflowing.
     const int stored = counter.ReadInteger("count", "count", 0);
     const int next = stored < std::numeric_limits<int>::max() ? stored + 1 : stored;

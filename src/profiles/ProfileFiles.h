@@ -3,10 +3,25 @@
 #include <string>
 #include <vector>
 
+#include "profiles/ConversionSettings.h"
 #include "storage/FileSystem.h"
 
 inline constexpr const char* kProfileFile = "UserProfileInfo.ini";
 inline constexpr const char* kProfileCountFile = "UserProfileCount.ini";
+
+// The newer output types' custom profiles live in files of their own, beside the portable
+// types' and of the same shape (a section per profile whose only key is its name again), so
+// that the portable types' file keeps its exact bytes and a portable type's profile never
+// meets a newer type's lists. Their value is ModernProfileValue's (ConversionSettings.h): the
+// quality level, then the six options' words.
+inline constexpr const char* kModernProfileFile = "ModernProfileInfo.ini";
+inline constexpr const char* kModernProfileCountFile = "ModernProfileCount.ini";
+
+// The custom-profile file of a family's types, its Add counter, and the name Add proposes
+// before the count.
+const char* ProfileFileOf(TOutputFamily family);
+const char* ProfileCountFileOf(TOutputFamily family);
+const char* ProposedProfileNameOf(TOutputFamily family);
 
 // Whether a profile saved under `name` reads back from the profile file under exactly that name
 // and as no other profile: the name is a section name and a key, so it may not be empty, hold a
@@ -29,11 +44,15 @@ public:
     // The stored value of one profile, empty when there is none.
     std::string ReadProfile(const std::string& fileName, const std::string& profileName) const;
 
+    // In the portable types' file, or in Config/<fileName>.
     void WriteProfile(const std::string& profileName, const std::string& value);
+    void WriteProfile(const std::string& fileName, const std::string& profileName, const std::string& value);
     void EraseProfile(const std::string& profileName);
-    // Reads the Add counter n (0 when missing), stores n + 1 and returns it; at the largest
-    // integer it stays there.
+    void EraseProfile(const std::string& fileName, const std::string& profileName);
+    // Reads the Add counter n (0 when missing) of the portable types' counter file, or of
+    // Config/<countFileName>, stores n + 1 and returns it; at the largest integer it stays there.
     int CountAdd();
+    int CountAdd(const std::string& countFileName);
 
     std::string ConfigFile(const std::string& fileName) const;
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -61,11 +63,21 @@ public:
     void FillVolumeLevels(ISelector& selector);
     void FillVideoSizes(ISelector& selector);
 
-    // Fills all ten selectors and the custom-profile box, then runs `loadUserSettings`.
+    // Fills all ten selectors and the custom-profile box, then runs `loadUserSettings`. The
+    // option lists are the portable types' (the output type's default is one of them).
     void FillAllSelectors(const std::function<void()>& loadUserSettings);
 
-    // Sets the option selectors from the current output type and quality selection.
+    // Sets the option selectors from the current output type and quality selection. An output
+    // type of the other family first puts that family's lists into the option selectors (at
+    // their defaults, or at what they held when that family was last left), its custom profile
+    // names after the quality levels (a custom profile picked there gives way to the default
+    // level) and into the custom-profile box (with no text).
     void ApplyQualityProfile();
+
+    // The family whose lists the option selectors hold, and whose custom profiles are listed.
+    TOutputFamily ListsFamily() const { return listsFamily_; }
+    // That family's custom profile file.
+    std::string ProfileFile() const { return ProfileFileOf(listsFamily_); }
 
     // The stored value of the profile selected in the custom-profile box, empty when none.
     std::string ReadSelectedCustomProfile() const;
@@ -73,11 +85,15 @@ public:
     // a stored piece that is no integer (the selectors before it are already set).
     void ApplyCustomProfile();
 
-    // The six profile selections joined with "|".
+    // What a custom profile stores of the selectors: for the portable types the six profile
+    // selections joined with "|"; for the newer types the quality level and the six words
+    // (ModernProfileValue).
     std::string CurrentProfileValue() const;
     // What the selectors hold, as one value: the output type, the quality level, the custom
     // profile selected in the options dialog (which a build applies again) and the eight
-    // options' words. The output folder is not theirs: it is left empty.
+    // options' words. For a newer type, a custom profile selected there that stores a level
+    // gives the level (a build applies it again, its level with it). The output folder is not
+    // theirs: it is left empty.
     TConversionSettings SelectedSettings() const;
     // Add: counts the command, proposes "UserProfileInfo" + n and stores the options under the
     // confirmed name. False when the prompt was cancelled, or when the name would not read back
@@ -94,6 +110,12 @@ public:
     TProfileFiles& Profiles() { return profiles_; }
 
 private:
+    void SwitchLists();
+    void SelectWord(TOptionKind kind, const std::string& word);
+
     TSelectors s_;
     TProfileFiles& profiles_;
+    TOutputFamily listsFamily_ = TOutputFamily::Portable;
+    // The option selections each family's lists held when the other family's took their place.
+    std::map<TOutputFamily, std::array<int, std::size(kOptionKinds)>> held_;
 };

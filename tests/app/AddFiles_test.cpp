@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
@@ -27,6 +28,8 @@
 #include "app/FrmInitFileForm.h"
 #include "app/FrmMainForm.h"
 #include <QCheckBox>
+#include "fakes/FurtherTypes.h"
+#include "fakes/MediaCache.h"
 #include "fakes/PipeOpenWatch.h"
 #include "fakes/TempFolder.h"
 #include "media/AddSourceFiles.h"
@@ -36,15 +39,16 @@
 
 namespace {
 
-// Clips made with the ffmpeg program once for all cases.
+// Clips made with the ffmpeg program once per build (fakes/MediaCache.h), copied into a folder
+// of the suite's own.
 class AppAddFiles : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         clips = new TempFolder;
         auto make = [](const std::string& args, const std::string& name) {
-            const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i " + args + " '" +
-                                        (*clips / name) + "'";
-            ASSERT_EQ(std::system(command.c_str()), 0) << command;
+            media_cache::CopyTo(
+                media_cache::Ffmpeg("-f lavfi -i " + args, std::filesystem::path(name).extension().string()),
+                *clips / name);
         };
         make("testsrc=duration=2:size=64x48:rate=10 -pix_fmt yuv420p", "clip-a.mp4");
         make("testsrc=duration=3:size=64x48:rate=10 -c:v mpeg4", "clip b.avi");
@@ -317,73 +321,18 @@ TEST_F(AppAddFiles, APlaylistNamingAPipeIsRefusedWithoutWaiting) {
     EXPECT_EQ(test.boxes.Shown[0].text, "Files reading error! Please check your files.");
 }
 
-// The containers people have today, beyond the fifteen classic types: each made by the ffmpeg
-// program, added to the real window through the open dialog (chosen or typed) or by a drop, and
-// converted by the real encoder from the window. A file of such a type that holds no media is
-// still refused by the probe.
+// The containers people have today, beyond the fifteen classic types (fakes/FurtherTypes.h):
+// each added to the real window through the open dialog (chosen or typed) or by a drop, and one
+// with a picture and one of sound alone converted by the real encoder from the window (favc
+// converts every type: EncoderOutputs.FurtherTypesConvertToMp4). A file of such a type that holds
+// no media is still refused by the probe.
 class AppAddFurtherTypes : public ::testing::Test {
 protected:
-    struct Type {
-        const char* name;     // the file's name, its extension the type
-        bool video;           // whether it holds a picture as well as sound
-    };
-    static const std::vector<Type>& Types() {
-        static const std::vector<Type> types = {
-            {"t-3g2.3g2", true},    {"t-vob.vob", true},    {"t-mkv.mkv", true},   {"t-mka.mka", false},
-            {"t-webm.webm", true},  {"t-ogg.ogg", false},   {"t-ogv.ogv", true},   {"t-oga.oga", false},
-            {"t-opus.opus", false}, {"t-spx.spx", false},   {"t-ts.ts", true},     {"t-m2ts.m2ts", true},
-            {"t-mts.mts", true},    {"t-m2t.m2t", true},    {"t-divx.divx", true}, {"t-f4v.f4v", true},
-            {"t-qt.qt", true},      {"t-dv.dv", true},      {"t-mp3.mp3", false},  {"t-wav.wav", false},
-            {"t-flac.flac", false}, {"t-m4a.m4a", false},   {"t-m4b.m4b", false},  {"t-aac.aac", false},
-            {"t-wma.wma", false},   {"t-ac3.ac3", false},   {"t-aif.aif", false},  {"t-aiff.aiff", false},
-            {"t-au.au", false},     {"t-caf.caf", false},   {"t-mp2.mp2", false},  {"T-WV.WV", false},
-        };
-        return types;
-    }
-
     static void SetUpTestSuite() {
         clips = new TempFolder;
-        // All of them in one run of the ffmpeg program, from a 2 s picture and tone.
-        const std::string v = " -c:v mpeg4 -pix_fmt yuv420p", x = " -c:v libx264 -preset ultrafast -pix_fmt yuv420p";
-        const std::map<std::string, std::string> options = {
-            {"t-3g2.3g2", v + " -c:a aac -ac 1 -ar 22050"},
-            {"t-vob.vob", " -f vob -c:v mpeg2video -c:a mp2"},
-            {"t-mkv.mkv", x + " -c:a aac"},
-            {"t-mka.mka", " -vn -c:a flac"},
-            {"t-webm.webm", " -c:v libvpx -deadline realtime -cpu-used 8 -b:v 200k -c:a libopus"},
-            {"t-ogg.ogg", " -vn -c:a libvorbis"},
-            {"t-ogv.ogv", " -c:v libtheora -c:a libvorbis"},
-            {"t-oga.oga", " -vn -c:a flac"},
-            {"t-opus.opus", " -vn -c:a libopus"},
-            {"t-spx.spx", " -vn -c:a libspeex -ar 16000 -ac 1"},
-            {"t-ts.ts", x + " -c:a aac"},
-            {"t-m2ts.m2ts", x + " -c:a ac3"},
-            {"t-mts.mts", x + " -c:a ac3"},
-            {"t-m2t.m2t", " -c:v mpeg2video -c:a mp2"},
-            {"t-divx.divx", " -f avi" + v + " -c:a libmp3lame"},
-            {"t-f4v.f4v", x + " -c:a aac"},
-            {"t-qt.qt", " -f mov" + v + " -c:a pcm_s16be"},
-            {"t-dv.dv", " -f dv -c:v dvvideo -s 720x576 -pix_fmt yuv420p -c:a pcm_s16le -ar 48000 -ac 2"},
-            {"t-mp3.mp3", " -vn -c:a libmp3lame"},
-            {"t-wav.wav", " -vn"},
-            {"t-flac.flac", " -vn"},
-            {"t-m4a.m4a", " -vn -c:a aac"},
-            {"t-m4b.m4b", " -vn -f ipod -c:a aac"},
-            {"t-aac.aac", " -vn -c:a aac"},
-            {"t-wma.wma", " -vn -f asf -c:a wmav2"},
-            {"t-ac3.ac3", " -vn"},
-            {"t-aif.aif", " -vn"},
-            {"t-aiff.aiff", " -vn"},
-            {"t-au.au", " -vn"},
-            {"t-caf.caf", " -vn -c:a alac"},
-            {"t-mp2.mp2", " -vn"},
-            {"T-WV.WV", " -vn -f wv"},
-        };
-        std::string command =
-            "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=duration=2:size=160x120:rate=25 "
-            "-f lavfi -i sine=frequency=440:duration=2";
-        for (const Type& type : Types()) command += options.at(type.name) + " '" + (*clips / type.name) + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const std::filesystem::path made = further_types::Folder();
+        for (const further_types::Type& type : further_types::Types())
+            media_cache::CopyTo(made / type.name, *clips / type.name);
         TempFolder::Write(*clips / "notes.mkv", "no media in here");
     }
     static void TearDownTestSuite() {
@@ -400,6 +349,7 @@ protected:
 TempFolder* AppAddFurtherTypes::clips = nullptr;
 
 TEST_F(AppAddFurtherTypes, EachIsListedFromTheDialogOrADropAndConverts) {
+    using further_types::Types;
     ASSERT_TRUE(test.Start());
     TFrmMainForm& main = test.Main();
     TSourceGrid& grid = main.dxTreeSourceFileInfo();
@@ -423,20 +373,27 @@ TEST_F(AppAddFurtherTypes, EachIsListedFromTheDialogOrADropAndConverts) {
     std::vector<std::string> listed;
     for (int row = 0; row < grid.RowCount(); ++row) {
         listed.push_back(grid.Cell(row, colFileName));
-        EXPECT_EQ(grid.Cell(row, colDuration), "00:00:02") << listed.back();
+        EXPECT_EQ(grid.Cell(row, colDuration), "00:00:01") << listed.back();
     }
     EXPECT_EQ(listed, expected);
     EXPECT_EQ(test.boxes.Texts(),
               std::vector<std::string>{"Files reading error! Please check your files or install a new codec."});
     test.boxes.Shown.clear();
 
-    // The whole list in one batch, to MP4 (the first output type).
+    // A row with a picture and a row of sound alone, in one batch to MP4 (the first output type).
+    const std::vector<further_types::Type> converted = {{"t-mkv.mkv", true}, {"t-opus.opus", false}};
+    for (int row = 0; row < grid.RowCount(); ++row) {
+        const std::string name = std::filesystem::path(grid.Cell(row, colFileName)).filename().string();
+        const bool wanted = std::any_of(converted.begin(), converted.end(),
+                                        [&](const further_types::Type& type) { return name == type.name; });
+        grid.SetCell(row, colCheckStatus, wanted ? kChecked : kUnchecked);
+    }
     main.edtOutputFolder->setText(QString::fromStdString(out.Path().string()));
     UserPicks(*main.cbbOutputFiletype, 0);
     main.btnConvert->click();
     QElapsedTimer clock;
     clock.start();
-    while (test.program->Objects() == nullptr || test.program->Objects()->batch.Running()) {
+    while (test.program->Objects()->batch.Running()) {
         ASSERT_LT(clock.elapsed(), 120000) << "the batch did not end";
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
@@ -444,7 +401,7 @@ TEST_F(AppAddFurtherTypes, EachIsListedFromTheDialogOrADropAndConverts) {
     std::string decodeAll = "ffmpeg -nostdin -v error -xerror";
     std::string maps;
     int index = 0;
-    for (const Type& type : Types()) {
+    for (const further_types::Type& type : converted) {
         SCOPED_TRACE(type.name);
         const std::string output =
             (out.Path() / std::filesystem::path(type.name).replace_extension(".mp4")).string();
@@ -452,11 +409,13 @@ TEST_F(AppAddFurtherTypes, EachIsListedFromTheDialogOrADropAndConverts) {
         ASSERT_TRUE(facts.Opened);
         EXPECT_EQ(facts.HasVideo, type.video);
         EXPECT_TRUE(facts.HasAudio);
-        EXPECT_NEAR(facts.Seconds, 2.0, 0.15);
+        EXPECT_NEAR(facts.Seconds, further_types::kSeconds, 0.15);
         decodeAll += " -i '" + output + "'";
         maps += " -map " + std::to_string(index++);
     }
-    // Every stream of every output decodes without an error, in one run of the ffmpeg program.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.Path()), std::filesystem::directory_iterator()),
+              2);
+    // Every stream of both outputs decodes without an error, in one run of the ffmpeg program.
     EXPECT_EQ(std::system((decodeAll + maps + " -f null - 2>/dev/null").c_str()), 0) << decodeAll;
 }
 

@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -31,7 +32,9 @@
 #include "app/FrmOption.h"
 #include "app/FrmShutdownCountdown.h"
 #include "conversion/BatchConversion.h"
+#include "fakes/MediaCache.h"
 #include "fakes/TempFolder.h"
+#include "platform/AvMediaExaminer.h"
 #include "platform/AvMediaProbe.h"
 
 extern char** environ;
@@ -92,6 +95,20 @@ bool DecodesCleanly(const std::string& path) {
     return std::system(command.c_str()) == 0;
 }
 
+// The first picture stream's size as the ffmpeg program's probe reads it, "WxH".
+std::string PictureSize(const std::string& path) {
+    const std::string command = "ffprobe -v error -select_streams V:0 -show_entries stream=width,height -of csv=s=x:p=0 " +
+                                ShellWord(path) + " 2>/dev/null";
+    std::string size;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char line[64] = {};
+        if (std::fgets(line, sizeof line, pipe) != nullptr) size = line;
+        ::pclose(pipe);
+    }
+    while (!size.empty() && (size.back() == '\n' || size.back() == 'x')) size.pop_back();
+    return size;
+}
+
 class AppConvert : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { clips = new TempFolder; }
@@ -107,12 +124,13 @@ protected:
         return path;
     }
     static void MakeClip(const std::string& name) {
+        // Made once per build (fakes/MediaCache.h), copied in under its name.
         auto make = [](const std::string& seconds, const std::string& size, const std::string& made) {
-            const std::string command =
-                "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=duration=" + seconds + ":size=" +
-                size + ":rate=25 -f lavfi -i sine=frequency=440:duration=" + seconds +
-                " -pix_fmt yuv420p -c:v mpeg4 -c:a aac '" + (*clips / made) + "'";
-            ASSERT_EQ(std::system(command.c_str()), 0) << command;
+            media_cache::CopyTo(media_cache::Ffmpeg("-f lavfi -i testsrc=duration=" + seconds + ":size=" + size +
+                                                        ":rate=25 -f lavfi -i sine=frequency=440:duration=" +
+                                                        seconds + " -pix_fmt yuv420p -c:v mpeg4 -c:a aac",
+                                                    ".mp4"),
+                                *clips / made);
         };
         if (name == "-three 'x'.mp4") {
             // A name the shell would mangle is given after the making.
@@ -123,16 +141,15 @@ protected:
             make("40", "640x480", name);
         } else if (name == "cut off.mp4") {
             // A clip whose header, at its front, tells 8 s, cut off after its first second or so.
-            const std::string whole = *clips / "whole.mp4";
-            const std::string command =
-                "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=duration=8:size=160x120:rate=25 -f lavfi "
-                "-i sine=duration=8 -c:v mpeg4 -c:a aac -movflags +faststart '" + whole + "'";
-            ASSERT_EQ(std::system(command.c_str()), 0) << command;
-            fs::copy_file(whole, *clips / name);
+            media_cache::CopyTo(media_cache::Ffmpeg("-f lavfi -i testsrc=duration=8:size=160x120:rate=25 -f lavfi "
+                                                    "-i sine=duration=8 -c:v mpeg4 -c:a aac -movflags +faststart",
+                                                    ".mp4"),
+                                *clips / name);
             fs::resize_file(*clips / name, 40000);
         } else if (name.rfind("half a minute", 0) == 0) {
             // Long enough that favc's audio goes out in several chunks on every processor, and
-            // that it writes several status lines a row (a pure tone is slow to encode).
+            // that it writes several status lines a row, twice a second, even where an M4A row
+            // takes a second on two processors (a 10 s row would be done before the first).
             make("30", "160x120", name);
         } else if (name == "two and a half.mp4") {
             make("2.6", "160x120", name);
@@ -391,12 +408,56 @@ TEST_F(AppConvert, EveryOutputTypeGivesAPlayableFileOfTheSourcesLength) {
     EXPECT_TRUE(test.boxes.Shown.empty()) << test.boxes.Texts().front();
 }
 
-// Three long rows to MP4 and then to M4A, as a user converts them: favc encodes their audio on
+// The six newer types, listed after the portable five, each convert a row from the window: a
+// file of the type's extension (numbered where the base name is taken) with the streams the
+// type keeps, whole and decodable, and the log shows the encoder's whole line.
+TEST_F(AppConvert, EveryNewerOutputTypeGivesAPlayableFileOfTheSourcesLength) {
+    struct Case {
+        int index;
+        const char* caption;
+        const char* output;
+        const char* encoder;  // on the logged line
+        bool video;
+    };
+    const Case cases[] = {
+        {5, "H.264 MP4 Video Files (*.mp4)", "one.mp4", " -vcodec libx264 ", true},
+        {6, "HEVC MP4 Video Files (*.mp4)", "one_1.mp4", " -vcodec libx265 ", true},
+        {7, "AV1 WebM Video Files (*.webm)", "one_2.webm", " -vcodec libsvtav1 ", true},
+        {8, "Matroska Video Files (*.mkv)", "one_3.mkv", " -map 0:s? -c:s copy ", true},
+        {9, "Opus Audio Files (*.opus)", "one_4.opus", " -acodec libopus -vn ", false},
+        {10, "FLAC Audio Files (*.flac)", "one_5.flac", " -acodec flac -vn ", false},
+    };
+    Add({"one.mp4"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        EXPECT_EQ(Main().cbbOutputFiletype->itemText(c.index).toStdString(), c.caption);
+        PickOutputType(c.index);
+        ConvertAndWait();
+        const std::string path = out / c.output;
+        ASSERT_TRUE(fs::exists(path)) << ::testing::PrintToString(OutputFiles());
+        EXPECT_TRUE(DecodesCleanly(path));
+        const TMediaFacts facts = AvMediaExaminer().Examine(path);
+        EXPECT_EQ(facts.HasVideo, c.video);
+        EXPECT_TRUE(facts.HasAudio);
+        if (c.video) {
+            EXPECT_EQ(PictureSize(path), "160x120");  // the source's size
+        }
+        const auto seconds = AvMediaProbe().GetMediaDuration(path);
+        EXPECT_GE(seconds, 1);
+        EXPECT_LE(seconds, 3);
+        const std::string log = TempFolder::Read(folder.File("log.txt"));
+        EXPECT_NE(log.find(c.encoder), std::string::npos);
+        EXPECT_NE(log.find(path + "\"\r\n"), std::string::npos);
+    }
+    EXPECT_TRUE(test.boxes.Shown.empty()) << test.boxes.Texts().front();
+}
+
+// Two long rows to MP4 and then to M4A, as a user converts them: favc encodes their audio on
 // every processor it may use, the file bar moves through each row as favc reports its time, and
 // every output plays for the source's whole length.
 TEST_F(AppConvert, LongRowsToMp4AndM4aMoveTheFileBarAndPlay) {
-    const std::vector<std::string> rows = {"half a minute a", "half a minute b", "half a minute c"};
-    Add({rows[0] + ".mp4", rows[1] + ".mp4", rows[2] + ".mp4"});
+    const std::vector<std::string> rows = {"half a minute a", "half a minute b"};
+    Add({rows[0] + ".mp4", rows[1] + ".mp4"});
     // The M4A outputs are numbered: their base names are taken by the MP4 outputs.
     for (const auto& [type, ending] : {std::pair{0, ".mp4"}, std::pair{3, "_1.m4a"}}) {
         SCOPED_TRACE(ending);

@@ -19,6 +19,7 @@
 #include "app/BitmapButton.h"
 #include "app/FrmMainForm.h"
 #include "conversion/BatchConversion.h"
+#include "fakes/MediaCache.h"
 #include "fakes/TempFolder.h"
 #include "media/PreviewPlayer.h"
 
@@ -62,11 +63,11 @@ long Difference(const std::string& a, const std::string& b) {
 TEST(AppMarkersConvert, TheDraggedSegmentIsWhatConverts) {
     TempFolder clips, out;
     const std::string clip = clips / "ten seconds.mp4";
-    const std::string make =
-        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=10 "
-        "-f lavfi -i sine=frequency=440:duration=10 -pix_fmt yuv420p -c:v mpeg4 -g 25 -c:a aac '" +
-        clip + "'";
-    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    media_cache::CopyTo(media_cache::Ffmpeg("-f lavfi -i testsrc=size=160x120:rate=25:duration=10 "
+                                            "-f lavfi -i sine=frequency=440:duration=10 -pix_fmt yuv420p "
+                                            "-c:v mpeg4 -g 25 -c:a aac",
+                                            ".mp4"),
+                        clip);
 
     TestProgramFolder folder;
     TestProgram test{folder, "", folder.InstallEncoders()};

@@ -18,19 +18,19 @@
 #include "TestProgramFolder.h"
 #include "app/FrmMainForm.h"
 #include "app/SegmentBar.h"
+#include "fakes/MediaCache.h"
 #include "fakes/TempFolder.h"
 
 namespace {
 
 class AppMarkers : public ::testing::Test {
 protected:
-    // A 100-second clip, made once: few, tiny frames.
+    // A 100-second clip, made once per build (fakes/MediaCache.h): few, tiny frames.
     static void SetUpTestSuite() {
         clips = new TempFolder;
-        const std::string command =
-            "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=64x48:rate=2:duration=100 "
-            "-c:v mpeg4 '" + (*clips / "hundred seconds.mp4") + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        media_cache::CopyTo(
+            media_cache::Ffmpeg("-f lavfi -i testsrc=size=64x48:rate=2:duration=100 -c:v mpeg4", ".mp4"),
+            *clips / "hundred seconds.mp4");
     }
     static void TearDownTestSuite() {
         delete clips;

@@ -24,6 +24,7 @@
 #include "app/FrmMainForm.h"
 #include "app/SegmentBar.h"
 #include "app/VideoWindow.h"
+#include "fakes/MediaCache.h"
 #include "fakes/TempFolder.h"
 #include "media/PreviewPlayer.h"
 
@@ -61,27 +62,23 @@ public:
         // The "rotate" tag counts counter-clockwise: store the picture turned clockwise.
         const char* store = angle == 90 ? "transpose=clock" : angle == 180 ? "hflip,vflip"
                             : angle == 270 ? "transpose=cclock" : "null";
-        const std::string picture =
-            "ffmpeg -nostdin -v error -y -f lavfi -i color=red:size=48x80:rate=25:duration=2 "
-            "-f lavfi -i color=green:size=48x80:rate=25:duration=2 "
-            "-f lavfi -i color=blue:size=96x80:rate=25:duration=2 -filter_complex "
-            "'[0][1]hstack[top];[top][2]vstack," + std::string(store) +
-            "' -c:v mpeg4 -q:v 2 '" + (folder_ / "stored.mp4") + "'";
-        const std::string tag = "ffmpeg -nostdin -v error -y -i '" + (folder_ / "stored.mp4") +
-                                "' -c copy -metadata:s:v rotate=" + std::to_string(angle) + " '" +
-                                (folder_ / name) + "'";
-        Run(picture);
-        Run(tag);
+        // Both made once per build (fakes/MediaCache.h).
+        const fs::path stored =
+            media_cache::Ffmpeg("-f lavfi -i color=red:size=48x80:rate=25:duration=2 "
+                                "-f lavfi -i color=green:size=48x80:rate=25:duration=2 "
+                                "-f lavfi -i color=blue:size=96x80:rate=25:duration=2 -filter_complex "
+                                "'[0][1]hstack[top];[top][2]vstack," + std::string(store) + "' -c:v mpeg4 -q:v 2",
+                                ".mp4");
+        media_cache::CopyTo(media_cache::Ffmpeg("-i '" + stored.string() + "' -c copy -metadata:s:v rotate=" +
+                                                    std::to_string(angle),
+                                                ".mp4"),
+                            folder_ / name);
         const std::string shown = Shown(Clip(name));
         if (shown != "rgb") throw std::runtime_error(name + " does not show upright: " + shown);
         return Clip(name);
     }
 
 private:
-    static void Run(const std::string& command) {
-        if (std::system(command.c_str()) != 0)
-            throw std::runtime_error("the ffmpeg program failed: " + command);
-    }
     // The colours the ffmpeg program shows at the top left, top right and bottom of the clip's
     // first picture, as it turns it, when the picture is portrait 96 x 160.
     static std::string Shown(const std::string& clip) {
@@ -102,14 +99,14 @@ private:
         };
         return {at(24, 40), at(72, 40), at(48, 120)};
     }
+    // Made once per build (fakes/MediaCache.h), copied in under its name.
     void Make(const std::string& name, int seconds) const {
         const std::string length = std::to_string(seconds);
-        const std::string command =
-            "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=" +
-            length + " -f lavfi -i sine=frequency=440:duration=" + length +
-            " -c:v mpeg4 -q:v 5 -g 25 -c:a aac -shortest '" + (folder_ / name) + "'";
-        if (std::system(command.c_str()) != 0 || !fs::exists(folder_ / name))
-            throw std::runtime_error("the ffmpeg program could not make a clip: " + command);
+        media_cache::CopyTo(media_cache::Ffmpeg("-f lavfi -i testsrc=size=160x120:rate=25:duration=" + length +
+                                                    " -f lavfi -i sine=frequency=440:duration=" + length +
+                                                    " -c:v mpeg4 -q:v 5 -g 25 -c:a aac -shortest",
+                                                ".mp4"),
+                            folder_ / name);
     }
     TempFolder folder_;
 };

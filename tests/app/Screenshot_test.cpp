@@ -14,6 +14,7 @@
 #include "TestProgramFolder.h"
 #include "app/BitmapButton.h"
 #include "app/FrmMainForm.h"
+#include "fakes/MediaCache.h"
 #include "fakes/TempFolder.h"
 #include "media/PreviewPlayer.h"
 
@@ -74,10 +75,8 @@ TEST(AppScreenshot, PreviewFrameUnderXvfb) {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb");
     TempFolder clips;
     const std::string clip = clips / "bars.mp4";
-    const std::string command =
-        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=320x240:rate=25:duration=3 "
-        "-c:v mpeg4 -q:v 3 '" + clip + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    media_cache::CopyTo(
+        media_cache::Ffmpeg("-f lavfi -i testsrc=size=320x240:rate=25:duration=3 -c:v mpeg4 -q:v 3", ".mp4"), clip);
 
     TestProgramFolder folder;
     TestProgram test(folder);

@@ -1,6 +1,7 @@
 // The selectors after start-up, and the presets on the user's picks only.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QTest>
 
@@ -33,7 +34,7 @@ protected:
 TEST_F(AppSelectors, RightAfterStartUp) {
     TFrmMainForm& main = test.Main();
     EXPECT_EQ(main.cbbOutputFiletype->currentText(), "iPod MPEG-4 Video Files (*.mp4)");
-    EXPECT_EQ(main.cbbOutputFiletype->count(), 5);
+    EXPECT_EQ(main.cbbOutputFiletype->count(), 11);  // the five portable types, then the six newer ones
     EXPECT_EQ(main.cbbProfile->currentText(), "Normal Quality");
     EXPECT_EQ(main.cbbProfile->count(), 5);
     const std::map<std::string, std::string> expected = {
@@ -89,3 +90,42 @@ TEST_F(AppSelectors, AspectRatioAndVolumeSurviveEveryPreset) {
         }
     }
 }
+
+namespace {
+
+// The items of a list as the user sees them.
+std::vector<std::string> Listed(const QComboBox& box) {
+    std::vector<std::string> items;
+    for (int i = 0; i < box.count(); ++i) items.push_back(box.itemText(i).toStdString());
+    return items;
+}
+
+// A newer type picked in the main window puts its lists into the options dialog, at their
+// defaults and its preset; a portable type picked again gives the portable lists back as the
+// user left them.
+TEST_F(AppSelectors, ANewerTypeShowsItsOwnListsInTheOptionsDialog) {
+    QComboBox& types = *test.Main().cbbOutputFiletype;
+    UserPicks(*test.Options().cbbAudioVolumeGain, 6);  // 150
+    UserPicks(types, 5);
+    ASSERT_EQ(types.currentText(), "H.264 MP4 Video Files (*.mp4)");
+    TfrmOption& o = test.Options();
+    EXPECT_EQ(Listed(*o.cbbVideoSize), (std::vector<std::string>{"Same as source", "At most 2160p", "At most 1440p",
+                                                                  "At most 1080p", "At most 720p", "At most 480p"}));
+    EXPECT_EQ(Listed(*o.cbbAspectratio), std::vector<std::string>{"Same as source"});
+    EXPECT_EQ(o.cbbVideoBitrate->itemText(0), "Constant quality");
+    const std::map<std::string, std::string> expected = {
+        {"size", "Same as source"},     {"vbitrate", "Constant quality"}, {"fps", "Same as source"},
+        {"aspect", "Same as source"},   {"abitrate", "160"},              {"sample", "48000"},
+        {"volume", "100"},              {"channels", "Same as source"}};
+    EXPECT_EQ(Options(), expected);
+    // The lists show their own items whole when they drop down.
+    EXPECT_GE(o.cbbVideoBitrate->view()->minimumWidth(),
+              o.cbbVideoBitrate->fontMetrics().horizontalAdvance("Constant quality"));
+
+    UserPicks(types, 0);
+    EXPECT_EQ(Listed(*o.cbbVideoSize), std::vector<std::string>{"320x240"});
+    EXPECT_EQ(Options()["volume"], "150");
+    EXPECT_EQ(Options()["vbitrate"], "128");
+}
+
+}  // namespace

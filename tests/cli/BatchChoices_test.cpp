@@ -32,7 +32,18 @@ TEST_F(BatchChoices, ValuesAreTheWindowsAndOthersAreRefusedWithTheOfferedOnes) {
         {"defaults", {}, 0, ""},
         {"quality in any case", {"--quality", "SUPERB"}, 0, ""},
         {"every type", {"--type", "m4a"}, 0, ""},
-        {"unknown type", {"--type", "mkv"}, 2, "--type: 'mkv' is not offered; the values are: mp4, mov, aac, m4a, mp3"},
+        {"unknown type", {"--type", "webm"}, 2,
+         "--type: 'webm' is not offered; the values are: mp4, mov, aac, m4a, mp3, h264, hevc, av1, mkv, opus, flac"},
+        {"a newer type", {"--type", "HEVC"}, 0, ""},
+        {"a newer type's size", {"--type", "h264", "--video-size", "At most 720p"}, 0, ""},
+        {"a portable type's size for a newer type", {"--type", "av1", "--video-size", "320x240"}, 2,
+         "--video-size: '320x240' is not offered; the values are: Same as source, At most 2160p, At most 1440p, "
+         "At most 1080p, At most 720p, At most 480p"},
+        {"a newer type's size for a portable type", {"--video-size", "Same as source"}, 2,
+         "the values are: 320x240"},
+        {"a newer type's bitrate", {"--type", "mkv", "--video-bitrate", "constant quality"}, 0, ""},
+        {"a newer type's aspect", {"--type", "mkv", "--aspect", "16:9"}, 2, "the values are: Same as source"},
+        {"a newer audio type's rate", {"--type", "flac", "--sample-rate", "same as source"}, 0, ""},
         {"unknown quality", {"--quality", "best"}, 2, "low, acceptable, normal, excellent, superb"},
         {"size as shown", {"--video-size", "320x240"}, 0, ""},
         {"size not offered", {"--video-size", "640x480"}, 2, "--video-size: '640x480' is not offered; the values are: 320x240"},
@@ -98,16 +109,34 @@ TEST_F(BatchChoices, ACustomProfileOfTheProgramFolderIsTakenAndNotMixedWithTheVa
     run = RunProgram(folder.Batch(), {"--help"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_NE(run.out.find("one of: Phone"), std::string::npos) << run.out;
+
+    // The newer types' profiles are their own: the level and the words.
+    std::ofstream(folder.Path() / "Config" / "ModernProfileInfo.ini")
+        << "[Small]\r\nSmall=superb|At most 480p|Same as source|Constant quality|96|Same as source|48000\r\n";
+    run = RunProgram(folder.Batch(), {"--dry-run", "--out", out, "--type", "h264", "--profile", "Small", clip});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find(" -crf 18 -preset slow -vf "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("min(iw,480)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(" -b:a 96k"), std::string::npos) << run.out;
+    run = RunProgram(folder.Batch(), {"--dry-run", "--out", out, "--type", "h264", "--profile", "Phone", clip});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("the values are: Small"), std::string::npos) << run.err;
+    run = RunProgram(folder.Batch(), {"--help"});
+    EXPECT_NE(run.out.find("Phone (for mp4, mov, aac, m4a, mp3); Small (for h264, hevc, av1, mkv, opus, flac)"),
+              std::string::npos)
+        << run.out;
 }
 
 TEST_F(BatchChoices, HelpListsEveryOptionWithItsValuesAndVersionTellsTheVersion) {
     const RunResult help = RunProgram(folder.Batch(), {"--help"});
     EXPECT_EQ(help.exitCode, 0);
     for (const char* text :
-         {"--type", "mp4 | mov | aac | m4a | mp3", "--quality", "low | acceptable | normal | excellent | superb",
+         {"--type", "mp4 | mov | aac | m4a | mp3 | h264 | hevc | av1 | mkv | opus | flac", "--quality", "low | acceptable | normal | excellent | superb",
           "--profile", "--video-size", "320x240", "--frame-rate", "--video-bitrate", "40 | 80 | 128 | 256 | 512",
           "--audio-bitrate", "--channels", "1 channel, Mono | 2 channels, Stereo", "--sample-rate", "--aspect",
-          "4:3 | 16:9", "--volume", "0 | 25 | 50", "500", "--start", "--end", "--out", "--jobs", "--quiet",
+          "4:3 | 16:9", "320x240 (mp4, mov, aac, m4a, mp3); Same as source | At most 2160p | At most 1440p | "
+          "At most 1080p | At most 720p | At most 480p (h264, hevc, av1, mkv, opus, flac)",
+          "Constant quality | 1000 | 2500", "--volume", "0 | 25 | 50", "500", "--start", "--end", "--out", "--jobs", "--quiet",
           "--json", "--report", "--dry-run", "--recursive", "--list", "--version", "130"})
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
     const RunResult version = RunProgram(folder.Batch(), {"--version"});

@@ -12,6 +12,7 @@
 #include "fakes/ConversionRig.h"
 #include "media/TimeCode.h"
 #include "platform/AvMediaProbe.h"
+#include "text/ProcessorCount.h"
 
 using namespace cli_test;
 
@@ -291,6 +292,27 @@ TEST_F(BatchRun, TheReportOpensWithWhatMadeItAndReplacesTheOldOneWhole) {
     for (const auto& entry : fs::directory_iterator(out)) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"clip.mp3", "report.json"}));
+}
+
+// Without --jobs: a row per processor, but one row at a time for the newer video types, whose
+// encoders use every processor.
+TEST_F(BatchRun, WithoutJobsARowPerProcessorAndOneAtATimeForTheNewerVideoTypes) {
+    const fs::path clip = CopyClip(Clip("clip.mp4"), folder.Folder("in") / "clip.mp4");
+    struct Case {
+        const char* type;
+        int jobs;
+    };
+    const Case cases[] = {{"mp3", ProcessorsAvailable()}, {"h264", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const fs::path out = folder.Folder(std::string("out-") + c.type);
+        const fs::path report = out / "report.json";
+        const RunResult run = RunProgram(folder.Batch(), {"--type", c.type, "--start", "00:00:00", "--end", "00:00:01",
+                                                          "--out", out.string(), "--report", report.string(),
+                                                          clip.string()});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(ReadJson(report)["context"]["settings"]["jobs"], c.jobs);
+    }
 }
 
 TEST_F(BatchRun, AReportIsNeverLeftEmptyByACommandThatEndsEarly) {

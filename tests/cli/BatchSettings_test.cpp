@@ -18,7 +18,7 @@
 namespace {
 
 // The window's lists, in the order its user sees them.
-const std::vector<std::string> kTypes{"mp4", "mov", "aac", "m4a", "mp3"};
+const std::vector<std::string> kTypes{"mp4", "mov", "aac", "m4a", "mp3", "h264", "hevc", "av1", "mkv", "opus", "flac"};
 const std::vector<std::string> kQualities{"low", "acceptable", "normal", "excellent", "superb"};
 
 // Custom profiles as a profile file holds them: saved by the window (six indices, -1 for a list
@@ -29,6 +29,14 @@ const char* const kProfiles =
     "\r\n[Saved]\r\nSaved=-1|1|2|5|1|2\r\n"
     "\r\n[Hand]\r\nHand=|3||1||2\r\n"
     "\r\n[Short]\r\nShort=1|2|3\r\n";
+
+// The newer types' profiles, in their own file: saved by the window (the level, then the six
+// words), and edited by hand (a word no list offers, empty pieces, no level, six pieces).
+const char* const kModernProfiles =
+    "\r\n[Phone]\r\nPhone=superb|At most 720p|Same as source|Constant quality|256|Same as source|48000\r\n"
+    "\r\n[Web]\r\nWeb=low|At most 480p|25|1000|64|1 channel, Mono|44100\r\n"
+    "\r\n[Hand]\r\nHand=best|320x240||2500|999|2 channels, Stereo|\r\n"
+    "\r\n[Short]\r\nShort=normal|At most 1080p|30|5000|96|Same as source\r\n";
 
 constexpr const char* kDuration = "00:02:00";
 
@@ -61,6 +69,7 @@ void Furnish(MemoryFileSystem& fs) {
     fs.AddFolder("/prog");
     fs.AddFolder("/videos");
     fs.AddFile("/prog/Config/UserProfileInfo.ini", kProfiles);
+    fs.AddFile("/prog/Config/ModernProfileInfo.ini", kModernProfiles);
     fs.AddFile("/out/clip.mp4", "an earlier output");
 }
 
@@ -140,9 +149,9 @@ TEST(BatchSettings, EveryTypeAndQualityBuildsTheWindowsRow) {
 }
 
 TEST(BatchSettings, EveryValueOfEveryOptionBuildsTheWindowsRow) {
-    for (const std::string type : {"mp4", "mp3"})
+    for (const std::string type : {"mp4", "mp3", "h264", "opus"})
         for (const TDialogOption& option : DialogOptions())
-            for (const std::string& word : OfferedValues(option)) {
+            for (const std::string& word : OfferedValues(option, OutputFamily(type))) {
                 ExpectSame(Choice{.what = type + " " + option.Name + " " + word,
                                   .type = type,
                                   .options = {{option.Kind, word}}});
@@ -154,6 +163,14 @@ TEST(BatchSettings, EveryValueOfEveryOptionBuildsTheWindowsRow) {
                                   {TOptionKind::Volume, "25"},
                                   {TOptionKind::FrameRate, "29.97"},
                                   {TOptionKind::Channels, "1 channel, Mono"}}});
+    ExpectSame(Choice{.what = "several options over a newer type's preset",
+                      .type = "hevc",
+                      .quality = "superb",
+                      .options = {{TOptionKind::VideoSize, "At most 1080p"},
+                                  {TOptionKind::Volume, "150"},
+                                  {TOptionKind::FrameRate, "25"},
+                                  {TOptionKind::VideoBitrate, "8000"},
+                                  {TOptionKind::Channels, "1 channel, Mono"}}});
 }
 
 TEST(BatchSettings, CustomProfilesBuildTheWindowsRow) {
@@ -163,6 +180,14 @@ TEST(BatchSettings, CustomProfilesBuildTheWindowsRow) {
             ExpectSame(c);
             c.what += " with aspect and volume";
             c.options = {{TOptionKind::Aspect, "16:9"}, {TOptionKind::Volume, "500"}};
+            ExpectSame(c);
+        }
+    for (const std::string profile : {"Phone", "Web", "Hand", "Short"})
+        for (const std::string type : {"h264", "av1", "flac"}) {
+            Choice c{.what = profile + " " + type, .type = type, .quality = "low", .profile = profile};
+            ExpectSame(c);
+            c.what += " with volume";
+            c.options = {{TOptionKind::Volume, "75"}};
             ExpectSame(c);
         }
 }
@@ -176,6 +201,10 @@ TEST(BatchSettings, SegmentsAndRealMediaBuildTheWindowsRow) {
         {.what = "RealMedia", .quality = "excellent", .start = "00:00:05", .end = "00:00:50",
          .source = "/videos/show.rmvb"},
         {.what = "capital RM is no RealMedia", .type = "m4a", .source = "/videos/old.RM"},
+        {.what = "a newer type's segment", .type = "h264", .start = "00:00:10", .end = "00:01:00"},
+        {.what = "a newer type from RealMedia", .type = "mkv", .quality = "superb", .start = "00:00:05",
+         .source = "/videos/show.rmvb"},
+        {.what = "a newer audio type to the end", .type = "flac", .end = kDuration},
     };
     for (const Choice& c : cases) ExpectSame(c);
 }
@@ -188,8 +217,19 @@ TEST(BatchSettings, ChoicesTheWindowDoesNotOfferAreRefused) {
     fs.AddFile("/prog/Config/UserProfileInfo.ini", std::string(kProfiles) + "\r\n[Bad]\r\nBad=0|x|0|0|0|0\r\n");
     const TProfileFiles profiles("/prog/", fs);
     TBatchArguments arguments;
-    arguments.Type = "mkv";
+    arguments.Type = "webm";
     EXPECT_THROW(ChooseSettings(arguments, profiles), BatchUsageError);
+    arguments.Type = "h264";  // a portable type's word is no newer type's
+    arguments.VideoSize = "320x240";
+    EXPECT_THROW(ChooseSettings(arguments, profiles), BatchUsageError);
+    arguments.VideoSize = "at most 720P";
+    EXPECT_EQ(ChooseSettings(arguments, profiles).Options.VideoSize, "At most 720p");
+    arguments.VideoSize.clear();
+    arguments.Profile = "Saved";  // a portable type's profile is not one of the newer types'
+    EXPECT_THROW(ChooseSettings(arguments, profiles), BatchUsageError);
+    arguments.Profile = "Phone";
+    EXPECT_EQ(ChooseSettings(arguments, profiles).Quality, "superb");
+    arguments.Profile.clear();
     arguments.Type = "MP3";
     EXPECT_EQ(ChooseSettings(arguments, profiles).OutputType, "mp3");
     arguments.Channels = "mono";

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/MediaCache.h"
+
 namespace cli_test {
 
 namespace {
@@ -188,13 +190,11 @@ fs::path Clip(const std::string& name, double seconds, const std::string& size) 
     if (auto it = made.find(key.str()); it != made.end()) return it->second;
     const fs::path sub = folder / std::to_string(made.size());
     fs::create_directories(sub);
-    const fs::path clip = sub / name;
-    std::ostringstream command;
-    command << "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=" << size
-            << ":rate=25:duration=" << seconds << " -f lavfi -i sine=frequency=440:duration="
-            << seconds << " -ac 2 " << Quoted(clip.string()) << " </dev/null";
-    if (std::system(command.str().c_str()) != 0)
-        throw std::runtime_error("the ffmpeg program could not make " + clip.string());
+    // Made once per build (fakes/MediaCache.h), copied in under its name.
+    std::ostringstream arguments;
+    arguments << "-f lavfi -i testsrc=size=" << size << ":rate=25:duration=" << seconds
+              << " -f lavfi -i sine=frequency=440:duration=" << seconds << " -ac 2";
+    const fs::path clip = media_cache::CopyTo(media_cache::Ffmpeg(arguments.str(), fs::path(name).extension()), sub / name);
     made[key.str()] = clip;
     return clip;
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "conversion/CommandLineQuoting.h"
+#include "conversion/RowBuild.h"
 #include "conversion/RowOutput.h"
 #include "fakes/ConversionRig.h"
 #include "fakes/MemoryCheckBox.h"
@@ -159,6 +160,69 @@ TEST_F(ConversionWorkedExamples, UncreatableOutputFolderIsLoggedAndTheBuildGoesO
     EXPECT_EQ(Build(0, "D:\\Video\\clip.avi"), std::string(kMp4Line));
     EXPECT_EQ(*fs.ReadFile("C:\\Tools\\Conv\\log.txt"),
               "Dunmarrow 2024-05-14 09:05:07|Output directory error. ->D:\\Out\\\r\n");
+}
+
+// The newer types' rows, from a settings value: favc, the input, the type's encoder arguments in
+// the ffmpeg program's spelling, the segment and the output with the type's extension, in the
+// shape of the portable types' lines.
+TEST_F(ConversionWorkedExamples, NewerTypesJoinTheirEncoderArgumentsInTheSameShape) {
+    const TConversionSource clip{"D:\\Video\\clip.avi", TSourceCells{"00:02:00", "00:00:10", "00:01:40"}};
+    auto settingsOf = [](const std::string& type) {
+        TConversionSettings settings;
+        settings.OutputType = type;
+        settings.Quality = "normal";
+        settings.Options = StartUpOptions(type);
+        settings.OutputFolder = "D:\\Out";
+        return settings;
+    };
+    TConversionRow row = BuildRow(settingsOf("h264"), clip, rig.lib);
+    EXPECT_EQ(row.CommandLine,
+              "C:\\Tools\\Conv\\favc.exe -y -i \"D:\\Video\\clip.avi\" -vcodec libx264 -pix_fmt yuv420p -crf 22 "
+              "-preset fast -fps_mode passthrough -acodec aac -b:a 160k -ar 48000 -map 0:V:0? -map 0:a:0? "
+              "-map_chapters 0 -movflags +faststart -ss 00:00:10 -t 90 \"D:\\Out\\clip.mp4\"");
+    EXPECT_EQ(row.LengthSeconds, 90);
+
+    const struct {
+        const char* type;
+        const char* output;
+        bool audioOnly;
+    } types[] = {{"hevc", "clip.mp4", false}, {"av1", "clip.webm", false}, {"mkv", "clip.mkv", false},
+                 {"opus", "clip.opus", true}, {"flac", "clip.flac", true}};
+    for (const auto& t : types) {
+        row = BuildRow(settingsOf(t.type), clip, rig.lib);
+        EXPECT_EQ(row.OutputFile, std::string("D:\\Out\\") + t.output) << t.type;
+        EXPECT_EQ(row.AudioOnly, t.audioOnly) << t.type;
+        const int type = ModernTypeIndex(t.type);
+        EXPECT_EQ(row.CommandLine, "C:\\Tools\\Conv\\favc.exe -y -i \"D:\\Video\\clip.avi\"" +
+                                       ModernEncoderArguments(type, 2, ModernPresetOptions(type, 2)) +
+                                       " -ss 00:00:10 -t 90 \"" + row.OutputFile + "\"");
+    }
+
+    // A RealMedia source goes through the script as for every type.
+    row = BuildRow(settingsOf("mkv"), TConversionSource{"D:\\Video\\show.rmvb", std::nullopt}, rig.lib);
+    EXPECT_EQ(row.CommandLine.rfind("C:\\Tools\\Conv\\ravc.exe -y -i \"C:\\Tools\\Conv\\VideoFile.avs\" -vcodec libx264", 0), 0u)
+        << row.CommandLine;
+}
+
+// A list without a selection gives its default word, no quality level gives Normal's; a word of
+// the portable types' lists does not fit a newer type and fails the build before anything is
+// written.
+TEST_F(ConversionWorkedExamples, NewerTypesWithoutSelectionsTakeTheDefaultsAndForeignWordsFail) {
+    const TConversionSource clip{"D:\\Video\\clip.avi", std::nullopt};
+    TConversionSettings settings;
+    settings.OutputType = "hevc";
+    settings.OutputFolder = "D:\\Other";
+    settings.Options = StartUpOptions("mp4");
+    EXPECT_THROW(BuildRow(settings, clip, rig.lib), ConvertError);
+    EXPECT_FALSE(fs.DirectoryExists("D:\\Other"));
+    EXPECT_FALSE(fs.ReadFile("C:\\Tools\\Conv\\VideoFile.avs").has_value());
+
+    settings = TConversionSettings{};
+    settings.OutputType = "opus";
+    settings.OutputFolder = "D:\\Elsewhere";
+    EXPECT_EQ(BuildRow(settings, clip, rig.lib).CommandLine,
+              "C:\\Tools\\Conv\\favc.exe -y -i \"D:\\Video\\clip.avi\" -acodec libopus -vn -b:a 160k "
+              "-map 0:a:0 -map_chapters 0 \"D:\\Elsewhere\\clip.opus\"");
 }
 
 // The same builds under the program's own naming, in real folders.

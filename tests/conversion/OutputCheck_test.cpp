@@ -108,6 +108,16 @@ TEST(ConversionOutputCheck, JudgingStreamsAndLengthWithinAFrameOrAudioPadding) {
         {"unknown frame rate: one frame at 25 fps", video, Facts(true, true, 90.05, 0),
          "the output lasts 90.05 s instead of 90.00 s"},
         {"too long", video, Facts(true, true, 95, 30), "the output lasts 95 s instead of 90 s"},
+        // Sound ends on a whole encoder frame, and Matroska plays AAC's priming before the
+        // picture starts: the sound of a video output may run on as far as audio padding.
+        {"its sound runs on by priming and padding", video, SoundEndsAt(Facts(true, true, 90, 25, 90.047), 90.047),
+         ""},
+        {"its sound runs on further", video, SoundEndsAt(Facts(true, true, 90, 25, 90.2), 90.2),
+         "the output lasts 90.2 s instead of 90 s"},
+        {"its picture runs on", video, SoundEndsAt(Facts(true, true, 90, 25, 90.06), 90),
+         "the output lasts 90.1 s instead of 90 s"},
+        {"its sound short", video, SoundEndsAt(Facts(true, true, 90, 25, 89.93), 89.93),
+         "the output lasts 89.9 s instead of 90 s"},
         {"audio padding", audio, Facts(false, true, 30.09), ""},
         {"audio short", audio, Facts(false, true, 29.5), "the output lasts 29.5 s instead of 30 s"},
         {"audio output with a picture too", audio, Facts(true, true, 30), ""},

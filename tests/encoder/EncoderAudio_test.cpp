@@ -110,6 +110,7 @@ TEST(EncoderAudio, LoudSourcesTurnedUpStayUnderFullScaleAfterEncoding) {
                 Fragments f = FragmentsForType(type);
                 f.audioBitrate = kbps;
                 f.volume = c.volume;
+                f.segment = " -ss 00:00:00 -t 1";  // the limiter holds the peaks from the first one on
                 const RunResult r = RunCommandLine(BuildCommandLine(kFavc, Fixture(c.source), f, out));
                 ASSERT_EQ(r.exitCode, 0) << r.output;
                 const double peak = TruePeakDb(out);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "conversion/CommandLineQuoting.h"
+#include "fakes/FurtherTypes.h"
 
 #include <cstdlib>
 
@@ -344,6 +345,31 @@ TEST(EncoderOutputs, SourcesOfManyContainers) {
         EXPECT_TRUE(m.audio.present) << name;
         EXPECT_NEAR(m.audio.streamDuration, 2.0, 0.03) << name;
     }
+}
+
+// The containers people have today beyond the classic source types (fakes/FurtherTypes.h): each
+// converts to MP4 with the window's line for a row as added, its picture where it has one, its
+// sound, its length; every stream of every output decodes.
+TEST(EncoderOutputs, FurtherTypesConvertToMp4) {
+    TempDir dir;
+    const std::string folder = further_types::Folder().string();
+    std::string decodeAll = "ffmpeg -nostdin -v error -xerror";
+    std::string maps;
+    int index = 0;
+    for (const further_types::Type& type : further_types::Types()) {
+        SCOPED_TRACE(type.name);
+        const std::string out = dir / (std::string(type.name) + ".mp4");
+        Fragments f = FragmentsForType(0);
+        f.segment = " -ss 00:00:00 -t 2";  // a 1 s row's end is its duration: a second more
+        const MediaFacts m = Convert(BuildCommandLine(kFavc, folder + "/" + type.name, f, out), out);
+        ASSERT_TRUE(m.readable);
+        EXPECT_EQ(m.video.present, type.video);
+        EXPECT_TRUE(m.audio.present);
+        EXPECT_NEAR(m.duration, further_types::kSeconds, 0.15);
+        decodeAll += " -i '" + out + "'";
+        maps += " -map " + std::to_string(index++);
+    }
+    EXPECT_EQ(std::system((decodeAll + maps + " -f null - 2>/dev/null").c_str()), 0) << decodeAll;
 }
 
 TEST(EncoderOutputs, PathsWithSpacesQuotesDashesAndNonAscii) {

@@ -7,6 +7,7 @@
 #include "EncoderTestSupport.h"
 
 #include "encoder/ParallelAacEncoder.h"
+#include "fakes/MediaCache.h"
 
 #include <gtest/gtest.h>
 
@@ -170,10 +171,13 @@ const char* const kPackagedMusic = "/usr/share/games/frozen-bubble/snd/frozen-ma
 Signal PackagedMusic(int rate, int channels, size_t length) {
     if (!FileExists(kPackagedMusic))
         throw std::runtime_error(std::string(kPackagedMusic) + " is missing: scripts/install-deps.sh installs it");
-    TempDir dir;
-    const std::string raw = dir / "music.raw";
-    FfmpegSays(kPackagedMusic, "-v error -ac " + std::to_string(channels) + " -ar " + std::to_string(rate) +
-                                   " -f s16le -c:a pcm_s16le " + raw);
+    // Rendered once per build (fakes/MediaCache.h), as far as it is needed.
+    const std::string raw =
+        media_cache::Ffmpeg("-i " + std::string(kPackagedMusic) + " -ac " + std::to_string(channels) + " -ar " +
+                                std::to_string(rate) + " -t " + std::to_string(double(length) / rate + 0.1) +
+                                " -f s16le -c:a pcm_s16le",
+                            ".raw")
+            .string();
     const std::string data = ReadFile(raw);
     const size_t frameBytes = size_t(channels) * 2;
     if (data.size() < length * frameBytes)
@@ -304,7 +308,7 @@ struct Job {
     Container container = kM4a;
     int rate = 44100;
     int channels = 2;
-    std::string segment;  // " -ss 00:00:03 -t 13"
+    std::string segment;  // " -ss 00:00:03 -t 7"
 };
 
 struct Runs {
@@ -411,7 +415,7 @@ TEST_F(EncoderParallelAac, QualityOfRealSignalsAtEverySeam) {
                    {"silence with one impulse", SilenceWithImpulse},
                    {"packaged music", PackagedMusic}};
     const int rate = 44100;
-    const size_t length = 896 * kFrame + 345;  // 20.8 s
+    const size_t length = 2 * kAudioChunkFrames * kFrame + 8 * kFrame + 345;  // 12 s: two seams
     for (const auto& s : signals) {
         SCOPED_TRACE(s.name);
         TempDir dir;
@@ -442,14 +446,14 @@ TEST_F(EncoderParallelAac, LengthSamplesAndPrimingAsOneInstanceInEveryContainer)
         {kAdts, 44100, 1, ""},
         {kAdts, 48000, 2, ""},
         {kM4a, 22050, 2, ""},
-        {kM4a, 44100, 2, " -ss 00:00:03 -t 13"},  // starts and ends inside a chunk
+        {kM4a, 44100, 2, " -ss 00:00:03 -t 7"},  // starts and ends inside a chunk
     };
     for (const Job& job : jobs) {
         SCOPED_TRACE(std::string(kContainerName[job.container]) + " " + std::to_string(job.rate) + " Hz, " +
                      std::to_string(job.channels) + " channel(s)" + job.segment);
         TempDir dir;
-        // 512 frames and a little, or the segment and 3 s around it.
-        const size_t length = job.segment.empty() ? 512 * kFrame + 7777 : size_t(job.rate) * 19;
+        // A chunk and some frames of a second, or the segment and 3 s around it.
+        const size_t length = job.segment.empty() ? kAudioChunkFrames * kFrame + 47777 : size_t(job.rate) * 13;
         Signal source = ToneSweep(job.rate, job.channels, length);
         WriteWav(dir / "source.wav", source, job.rate);
         const Runs runs = ConvertBothWays(dir / "source.wav", job, dir, processors_);
@@ -469,7 +473,7 @@ TEST_F(EncoderParallelAac, LengthSamplesAndPrimingAsOneInstanceInEveryContainer)
         EXPECT_EQ(dN.skipStart, d1.skipStart);
         EXPECT_EQ(dN.skipEnd, d1.skipEnd);
         // Every source sample is there, after the priming, and no more than one frame besides.
-        const size_t expected = job.segment.empty() ? length : size_t(job.rate) * 13;
+        const size_t expected = job.segment.empty() ? length : size_t(job.rate) * 7;
         EXPECT_GE(dN.length(), expected + kPriming);
         EXPECT_LT(dN.length(), expected + kPriming + kFrame);
         if (job.container != kAdts) {
@@ -525,7 +529,7 @@ TEST_F(EncoderParallelAac, TheSameSourceGivesTheSameAudioFromRunToRun) {
     TempDir dir;
     const int rate = 44100;
     // Music: its chunks cost unequal work, so that which instance gets ahead varies.
-    Signal source = PackagedMusic(rate, 2, 2600 * kFrame);
+    Signal source = PackagedMusic(rate, 2, 4 * kAudioChunkFrames * kFrame + 4321);
     WriteWav(dir / "source.wav", source, rate);
     Fragments f = FragmentsForType(kM4a);
     std::vector<Decoded> runs;

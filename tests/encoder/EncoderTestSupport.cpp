@@ -436,12 +436,15 @@ void Offer(ISelector& selector, const std::string& item) {
     selector.SetItemIndex(0);
 }
 
-// The output type whose codec and format fragments are these; past the last type, the builder's
-// own choice for an unknown type.
+// The portable output type whose codec and format fragments are these; -1 (no type picked) for
+// the builder's own choice for an unknown type. The list's entries after the portable five are the
+// newer types, whose lines the builder makes from their own tables.
 int OutputTypeFor(const TCommonLib& lib, const Fragments& f) {
-    for (int type = 0; type <= kOutputTypeCount; ++type)
+    for (int type = 0; type < kOutputTypeCount; ++type)
         if (lib.GetCodecParam(type) == f.codec && lib.GetFormatParam(type) == f.format)
             return type;
+    if (lib.GetCodecParam(-1) == f.codec && lib.GetFormatParam(-1) == f.format)
+        return -1;
     throw std::invalid_argument("no output type gives" + f.codec + f.format);
 }
 

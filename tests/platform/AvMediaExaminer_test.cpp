@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 
 #include "conversion/CommandLineQuoting.h"
+#include "fakes/MediaCache.h"
 #include "platform/TestFolder.h"
 #include "profiles/ModernOutputTables.h"
 
@@ -68,26 +70,39 @@ protected:
     }
     static void TearDownTestSuite() { folder_.reset(); }
 
+    // Each file is made once per build (fakes/MediaCache.h) and copied in; `made_` names the
+    // cached files, which the files made from them name in their recipes.
     static void Ffmpeg(const std::string& arguments, const std::string& name) {
-        const std::string command =
-            "ffmpeg -nostdin -v error -y " + arguments + " " + ShellWord(In(name)) + " </dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        made_[name] = media_cache::Ffmpeg(arguments, Extension(name));
+        media_cache::CopyTo(made_[name], In(name));
     }
     static void Favc(const std::string& source, const std::string& options, const std::string& name) {
+        // The encoder's build is part of the recipe: a rebuilt favc makes its outputs again.
+        const fs::path favc = KESTRAVA_FAVC;
+        const std::string build = std::to_string(fs::file_size(favc)) + " " +
+                                  std::to_string(fs::last_write_time(favc).time_since_epoch().count());
         // Each option word quoted for the shell ("|" and "?" stand in the newer types' lines).
         std::string words;
         for (const std::string& word : SplitCommandLine(options)) words += " " + ShellWord(word);
-        const std::string command = ShellWord(KESTRAVA_FAVC) + " -y -i " + ShellWord(In(source)) +
-                                    words + " -ss 00:00:00 -t 3 " + ShellWord(In(name)) +
-                                    " >/dev/null 2>&1 </dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const std::string arguments = " -y -i " + ShellWord(made_.at(source).string()) + words + " -ss 00:00:00 -t 3 ";
+        made_[name] = media_cache::Cached("favc " + build + arguments, Extension(name), [&](const std::string& path) {
+            const std::string command =
+                ShellWord(favc.string()) + arguments + ShellWord(path) + " >/dev/null 2>&1 </dev/null";
+            ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        });
+        media_cache::CopyTo(made_[name], In(name));
     }
     static void CutCopy(const std::string& from, const std::string& to, std::uintmax_t bytes) {
-        std::ifstream in(In(from), std::ios::binary);
-        std::string data(bytes, '\0');
-        in.read(data.data(), static_cast<std::streamsize>(bytes));
-        folder_->WriteFile(to, data);
+        made_[to] = media_cache::Cached("the first " + std::to_string(bytes) + " bytes of " + made_.at(from).string(),
+                                        Extension(to), [&](const std::string& path) {
+                                            std::ifstream in(made_.at(from), std::ios::binary);
+                                            std::string data(bytes, '\0');
+                                            in.read(data.data(), static_cast<std::streamsize>(bytes));
+                                            std::ofstream(path, std::ios::binary) << data;
+                                        });
+        media_cache::CopyTo(made_[to], In(to));
     }
+    static std::string Extension(const std::string& name) { return fs::path(name).extension().string(); }
     static std::string In(const std::string& name) { return (folder_->Path() / name).string(); }
     static std::string Read(const std::string& name) {
         std::ifstream in(In(name), std::ios::binary);
@@ -122,9 +137,11 @@ protected:
     }
 
     static std::unique_ptr<TestFolder> folder_;
+    static std::map<std::string, fs::path> made_;
 };
 
 std::unique_ptr<TestFolder> PlatformOutputCheck::folder_;
+std::map<std::string, fs::path> PlatformOutputCheck::made_;
 
 TEST_F(PlatformOutputCheck, RealOutputsAreJudgedByTheirStreamsAndLength) {
     struct Case {

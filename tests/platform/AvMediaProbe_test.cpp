@@ -1,5 +1,6 @@
 #include "platform/AvMediaProbe.h"
 
+#include "fakes/MediaCache.h"
 #include "fakes/PipeOpenWatch.h"
 #include "platform/TestFolder.h"
 
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Clips made once with the ffmpeg program for the whole suite.
+// Clips made with the ffmpeg program, once per build (fakes/MediaCache.h), copied in for the suite.
 class PlatformMediaProbe : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -45,16 +46,10 @@ protected:
     }
     static void TearDownTestSuite() { folder_.reset(); }
 
+    // A copy of the clip the ffmpeg program makes from `arguments`, made once per build.
     static void Make(const std::string& name, const std::string& arguments) {
         const fs::path target = folder_->Path() / name;
-        std::string quoted = "'";
-        for (char c : target.string()) {
-            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        }
-        quoted += "'";
-        const std::string command =
-            "ffmpeg -nostdin -v error -y " + arguments + " " + quoted + " </dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        media_cache::CopyTo(media_cache::Ffmpeg(arguments, fs::path(name).extension().string()), target);
         ASSERT_TRUE(fs::exists(target)) << name;
     }
 

@@ -18,6 +18,7 @@ extern "C" {
 #include "platform/RealBatchRig.h"
 #include "platform/RealTimeLoop.h"
 #include "platform/TestBatch.h"
+#include "fakes/MediaCache.h"
 #include "platform/TestFolder.h"
 #include "media/TimeCode.h"
 
@@ -59,11 +60,10 @@ TEST(PlatformBatchIntegration, ConvertsTwoClipsToMp4AndThenToMp3) {
 
     const fs::path sources = folder.MakeFolder("clips");
     for (const std::string name : {"first clip", "second 'clip'"}) {
-        const std::string command =
-            "ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=25:duration=3 -f lavfi "
-            "-i sine=frequency=440:duration=3 -c:v mpeg4 -c:a pcm_s16le \"" +
-            (sources / (name + ".avi")).string() + "\"";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        media_cache::CopyTo(media_cache::Ffmpeg("-f lavfi -i testsrc=size=320x240:rate=25:duration=3 -f lavfi "
+                                                "-i sine=frequency=440:duration=3 -c:v mpeg4 -c:a pcm_s16le",
+                                                ".avi"),
+                            sources / (name + ".avi"));
     }
 
     const std::string output = (folder.Path() / "out put").string();

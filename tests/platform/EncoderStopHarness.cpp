@@ -14,6 +14,7 @@
 #include "media/TimeCode.h"
 #include "platform/AvMediaProbe.h"
 #include "platform/ProcProcessTable.h"
+#include "fakes/MediaCache.h"
 #include "platform/ProcStat.h"
 #include "platform/RealBatchWiring.h"
 #include "platform/RealTimeLoop.h"
@@ -82,11 +83,18 @@ std::string PlayableProblem(const std::string& path) {
 }
 
 bool MakeClip(const std::string& path, int seconds, const std::string& size, const std::string& codecs) {
+    // Made once per build (fakes/MediaCache.h), copied in under its name.
     const std::string s = std::to_string(seconds);
-    const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=" + size + ":rate=30:duration=" + s +
-                                " -f lavfi -i sine=frequency=440:sample_rate=44100:duration=" + s + " -ac 2 " + codecs +
-                                " " + ShellQuoted(path) + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
+    try {
+        media_cache::CopyTo(media_cache::Ffmpeg("-f lavfi -i testsrc2=size=" + size + ":rate=30:duration=" + s +
+                                                    " -f lavfi -i sine=frequency=440:sample_rate=44100:duration=" + s +
+                                                    " -ac 2 " + codecs,
+                                                std::filesystem::path(path).extension().string()),
+                            path);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 struct EncoderStopHarness::Parts {

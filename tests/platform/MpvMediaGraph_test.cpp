@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "fakes/MediaCache.h"
 #include "platform/TestFolder.h"
 #include "platform/TestPosters.h"
 
@@ -42,14 +43,10 @@ public:
     const TestFolder& Folder() const { return folder_; }
 
 private:
+    // Made once per build (fakes/MediaCache.h), copied in under its name.
     fs::path Make(const std::string& name, const std::string& arguments) const {
-        const fs::path clip = folder_.Path() / name;
-        const std::string command =
-            "ffmpeg -v error -nostdin -y " + arguments + " '" + clip.string() + "'";
-        if (std::system(command.c_str()) != 0 || !fs::exists(clip)) {
-            throw std::runtime_error("the ffmpeg program could not make a test clip: " + command);
-        }
-        return clip;
+        return media_cache::CopyTo(media_cache::Ffmpeg(arguments, fs::path(name).extension().string()),
+                                   folder_.Path() / name);
     }
 
     TestFolder folder_;

@@ -13,6 +13,7 @@
 #include "fakes/MemorySourceList.h"
 #include "media/PreviewPlayer.h"
 #include "platform/MpvMediaGraph.h"
+#include "fakes/MediaCache.h"
 #include "platform/TestFolder.h"
 #include "platform/TestPosters.h"
 #include "storage/MessagePump.h"
@@ -62,13 +63,12 @@ protected:
     TAppFunc appFunc{folder.Path().string(), DefaultFileSystem(), clock};
     TPreviewPlayer player{graph, view, appFunc, pump};
 
+    // Made once per build (fakes/MediaCache.h), copied in under its name.
     fs::path MakeClip(const std::string& name) {
-        const fs::path clip = folder.Path() / name;
-        const std::string command =
-            "ffmpeg -v error -nostdin -y -f lavfi -i testsrc=size=160x120:rate=25:duration=3 "
-            "-f lavfi -i sine=duration=3 -c:v mpeg4 -c:a aac -shortest '" + clip.string() + "'";
-        if (std::system(command.c_str()) != 0) throw std::runtime_error("no clip: " + command);
-        return clip;
+        return media_cache::CopyTo(media_cache::Ffmpeg("-f lavfi -i testsrc=size=160x120:rate=25:duration=3 "
+                                                       "-f lavfi -i sine=duration=3 -c:v mpeg4 -c:a aac -shortest",
+                                                       fs::path(name).extension().string()),
+                                   folder.Path() / name);
     }
 
     // Ticks the clock every 100 ms (the window: every second) until `done`.

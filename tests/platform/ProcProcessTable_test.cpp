@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <csignal>
 #include <fstream>
 #include <optional>
 #include <thread>
@@ -189,6 +190,43 @@ TEST(PlatformDelayedKill, KillsOnlyTheProcessThatWasMeant) {
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL);
     EXPECT_FALSE(other.WaitForExit(200ms).has_value());
     EXPECT_EQ(ReadProcStat(other.Pid())->StartTime, otherStat->StartTime);
+}
+
+// Its owner ends (the program quits, the batch command returns) without waiting out the delay of
+// kills that are no longer needed: the ended process, whether reaped or a zombie, and the one
+// stopped after the owner's end began.
+TEST(PlatformDelayedKill, AnOwnerEndsWithoutWaitingForProcessesThatHaveEnded) {
+    TestFolder folder("kestrava-table");
+    TestChild reaped(folder.CopyHelper(UniqueProgramName("kill-reaped")).string(), {"sleep", "10000"});
+    TestChild zombie(folder.CopyHelper(UniqueProgramName("kill-zombie")).string(), {"sleep", "10000"});
+    TestChild later(folder.CopyHelper(UniqueProgramName("kill-later")).string(), {"sleep", "10000"});
+    for (TestChild* child : {&reaped, &zombie, &later}) ASSERT_TRUE(child->WaitForOutput("ready", 3s));
+    const auto reapedStat = ReadProcStat(reaped.Pid());
+    const auto zombieStat = ReadProcStat(zombie.Pid());
+    const auto laterStat = ReadProcStat(later.Pid());
+    ASSERT_TRUE(reapedStat && zombieStat && laterStat);
+
+    const auto started = Clock::now();
+    std::thread stopper;
+    {
+        DelayedKill kill(30s);
+        kill.Schedule(reaped.Pid(), reapedStat->StartTime);
+        kill.Schedule(zombie.Pid(), zombieStat->StartTime);
+        kill.Schedule(later.Pid(), laterStat->StartTime);
+        ASSERT_EQ(::kill(reaped.Pid(), SIGTERM), 0);
+        ASSERT_TRUE(reaped.WaitForExit(3s).has_value());
+        ASSERT_EQ(::kill(zombie.Pid(), SIGTERM), 0);
+        while (zombie.State() != 'Z' && Clock::now() - started < 3s) std::this_thread::sleep_for(5ms);
+        ASSERT_EQ(zombie.State(), 'Z');
+        // Ends while the owner is already ending.
+        stopper = std::thread([&] {
+            std::this_thread::sleep_for(200ms);
+            ::kill(later.Pid(), SIGTERM);
+        });
+    }
+    stopper.join();
+    EXPECT_LT(Clock::now() - started, 10s);
+    EXPECT_TRUE(later.WaitForExit(3s).has_value());
 }
 
 }  // namespace

@@ -138,7 +138,8 @@ TEST(PlatformReusedEncoderId, ABatchNeitherWaitsForNorStopsAStrangerGivenItsLast
     batch.btnStop1Click();
     ASSERT_TRUE(loop->RunUntil([&] { return !batch.Running(); }, 20s));
     EXPECT_TRUE(strangerAlive()) << "Stop ended the stranger";
-    // A stopped output keeps what it got under its partial name; a whole one would keep its own.
+    // A stopped output keeps what it got under its partial name (none when it was stopped before
+    // it wrote anything); a whole one would keep its own.
     EXPECT_FALSE(fs::exists(output + "/third.mp4")) << "our encoder was not stopped";
     if (fs::exists(output + "/third.partial.mp4")) {
         EXPECT_LT(fs::file_size(output + "/third.partial.mp4"), bytes.size());

@@ -261,4 +261,96 @@ TEST_F(ProfilesCustom, MissingConfigFolderFailsTheSave) {
     EXPECT_FALSE(std::filesystem::exists(folder.Path() / "Config"));
 }
 
+// The newer types' profiles: in a file of their own, as the quality level and the six words,
+// listed and applied while a newer type is picked, and never beside the portable types'.
+enum { kH264 = 5, kOpus = 9 };
+
+TEST_F(ProfilesCustom, NewerTypesKeepTheirProfilesInTheirOwnFileAsLevelAndWords) {
+    TempFolder::Write(folder / "Config/UserProfileInfo.ini", "\r\n[Small]\r\nSmall=0|6|0|0|0|3\r\n");
+    StartUp();
+    sel.outputType.SetItemIndex(kH264);
+    profiles.ApplyQualityProfile();
+    EXPECT_EQ(sel.quality.Count(), 5);  // Small is a portable type's
+    EXPECT_EQ(sel.customProfile.Count(), 0);
+    sel.quality.SetItemIndex(4);
+    profiles.ApplyQualityProfile();
+    sel.videoSize.SetItemIndex(4);  // At most 720p
+    dialog.FormShow();
+    prompt.Answers = {std::nullopt, std::string("Phone")};
+    dialog.btnAddClick(prompt);
+    dialog.btnAddClick(prompt);
+    EXPECT_EQ(prompt.Proposals, (std::vector<std::string>{"UserProfile1", "UserProfile2"}));
+    EXPECT_EQ(TempFolder::Read(folder / "Config/ModernProfileInfo.ini"),
+              "\r\n[Phone]\r\nPhone=superb|At most 720p|Same as source|Constant quality|256|Same as source|48000\r\n");
+    EXPECT_EQ(TempFolder::Read(folder / "Config/ModernProfileCount.ini"), "\r\n[count]\r\ncount=2\r\n");
+    EXPECT_EQ(ProfileFile(), "\r\n[Small]\r\nSmall=0|6|0|0|0|3\r\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "Config/UserProfileCount.ini"));
+    dialog.btnApplyClick();
+    ASSERT_EQ(sel.quality.Count(), 6);
+    EXPECT_EQ(sel.quality.Item(5), "Phone");
+
+    // Picked in the main window under another type of the family: its words, and its level
+    // for the line.
+    sel.outputType.SetItemIndex(kOpus);
+    sel.quality.SetItemIndex(0);
+    profiles.ApplyQualityProfile();
+    EXPECT_EQ(sel.audioBitrate.SelectedText(), "64");
+    sel.quality.SetItemIndex(5);
+    profiles.ApplyQualityProfile();
+    EXPECT_EQ(sel.audioBitrate.SelectedText(), "256");
+    EXPECT_EQ(sel.videoSize.SelectedText(), "At most 720p");
+    const TConversionSettings settings = profiles.SelectedSettings();
+    EXPECT_EQ(settings.Quality, "superb");
+    EXPECT_EQ(settings.CustomProfile, "Phone");
+    EXPECT_EQ(settings.OutputType, "opus");
+
+    // Back to a portable type: its own profiles, and the profile gives way to the default level.
+    sel.outputType.SetItemIndex(0);
+    profiles.ApplyQualityProfile();
+    EXPECT_EQ(sel.quality.Count(), 6);
+    EXPECT_EQ(sel.quality.Item(5), "Small");
+    EXPECT_EQ(sel.quality.SelectedText(), "Normal Quality");
+    EXPECT_EQ(sel.customProfile.Count(), 1);
+    EXPECT_EQ(sel.customProfile.Text(), "");
+    EXPECT_EQ(sel.frameRate.SelectedText(), "15");
+}
+
+TEST_F(ProfilesCustom, StoredNewerValuesThatDoNotFitSetOnlyWhatTheListsOffer) {
+    TempFolder::Write(folder / "Config/ModernProfileInfo.ini",
+                      "\r\n[Six]\r\nSix=low|At most 480p|25|1000|64|1 channel, Mono\r\n"
+                      "\r\n[Odd]\r\nOdd=best|320x240||2500|999|2 channels, Stereo|\r\n");
+    StartUp();
+    sel.outputType.SetItemIndex(kH264);
+    profiles.ApplyQualityProfile();
+    const std::string before = profiles.CurrentProfileValue();
+    EXPECT_EQ(before, "normal|Same as source|Same as source|Constant quality|160|Same as source|48000");
+
+    sel.customProfile.SetItemIndex(0);  // six pieces: ignored
+    profiles.ApplyCustomProfile();
+    EXPECT_EQ(profiles.CurrentProfileValue(), before);
+    EXPECT_EQ(profiles.SelectedSettings().Quality, "normal");  // no level stored: the main window's
+
+    sel.customProfile.SetItemIndex(1);  // words no list offers and empty pieces are passed over
+    profiles.ApplyCustomProfile();
+    EXPECT_EQ(sel.videoSize.SelectedText(), "Same as source");
+    EXPECT_EQ(sel.videoBitrate.SelectedText(), "2500");
+    EXPECT_EQ(sel.audioBitrate.SelectedText(), "160");
+    EXPECT_EQ(sel.channels.SelectedText(), "2 channels, Stereo");
+    EXPECT_EQ(sel.sampleRate.SelectedText(), "48000");
+    EXPECT_EQ(profiles.SelectedSettings().Quality, "normal");
+}
+
+// Cancel restores positions in the lists the snapshot was taken of; after a type of the other
+// family brought its lists those positions would pick other items, so they are left.
+TEST_F(ProfilesCustom, CancelAfterTheOtherFamilysTypeWasPickedLeavesItsLists) {
+    StartUp();
+    dialog.FormShow();
+    sel.frameRate.SetItemIndex(6);
+    sel.outputType.SetItemIndex(kH264);
+    profiles.ApplyQualityProfile();
+    dialog.btnCancelClick();
+    EXPECT_EQ(sel.frameRate.SelectedText(), "Same as source");
+    EXPECT_EQ(sel.volume.SelectedText(), "100");
+}
+
 }  // namespace

@@ -188,6 +188,10 @@ void PrivateSlurm::Start() {
              << "ProctrackType=proctrack/linuxproc\nTaskPlugin=task/none\n"
              << "SwitchType=switch/none\nMpiDefault=none\n"
              << "SchedulerType=sched/backfill\n"
+             // A pending task starts as soon as the node has room: by default the controller
+             // holds batch jobs back up to 3 s between scheduling passes, time the tests would
+             // spend waiting on every task an array's limit keeps pending.
+             << "SchedulerParameters=batch_sched_delay=0\n"
              << "SelectType=select/cons_tres\nSelectTypeParameters=CR_CPU\n"
              << "JobAcctGatherType=jobacct_gather/none\n"
              << "AccountingStorageType=accounting_storage/none\n"

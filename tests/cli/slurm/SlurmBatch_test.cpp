@@ -113,14 +113,18 @@ TEST_F(SlurmBatch, ADamagedSourceFailsWithItsReasonWhileTheRestConvert) {
         ASSERT_EQ(std::system(made.c_str()), 0);
         fs::resize_file(damaged, fs::file_size(damaged) / 3);
     }
+    // To one of the newer types, which the four rows above leave out.
     const fs::path out = folder.Folder("out");
-    const RunResult run = RunProgram(folder.Batch(), {"--slurm", "--quiet", "--out", out.string(),
+    const RunResult run = RunProgram(folder.Batch(), {"--slurm", "--quiet", "--type", "h264", "--out", out.string(),
                                                 "--report", (out / "r.json").string(),
                                                 good.string(), damaged.string()});
     EXPECT_EQ(run.exitCode, 1) << run.err;
     const nlohmann::json rows = ReadJson(out / "r.json")["rows"];
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0]["result"], "converted");
+    EXPECT_EQ(fs::path(rows[0]["output"].get<std::string>()).filename(), "good.mp4");
+    EXPECT_NE(rows[0]["command"].get<std::string>().find(" -vcodec libx264 "), std::string::npos) << rows[0];
+    EXPECT_GT(ProbeSeconds(rows[0]["output"].get<std::string>()), 1.5);
     EXPECT_EQ(rows[1]["result"], "failed");
     EXPECT_FALSE(rows[1]["reason"].get<std::string>().empty());
 }
