@@ -175,7 +175,9 @@ TEST_F(ConversionWorkedExamples, NewerTypesJoinTheirEncoderArgumentsInTheSameSha
         settings.OutputFolder = "D:\\Out";
         return settings;
     };
+    // Each row never runs: the name its build took is given back.
     TConversionRow row = BuildRow(settingsOf("h264"), clip, rig.lib);
+    SettleRowOutput(row, TRowEnd::NotRun, rig.lib);
     EXPECT_EQ(row.CommandLine,
               "C:\\Tools\\Conv\\favc.exe -y -i \"D:\\Video\\clip.avi\" -vcodec libx264 -pix_fmt yuv420p -crf 22 "
               "-preset fast -fps_mode passthrough -acodec aac -b:a 160k -ar 48000 -map 0:V:0? -map 0:a:0? "
@@ -190,6 +192,7 @@ TEST_F(ConversionWorkedExamples, NewerTypesJoinTheirEncoderArgumentsInTheSameSha
                  {"opus", "clip.opus", true}, {"flac", "clip.flac", true}};
     for (const auto& t : types) {
         row = BuildRow(settingsOf(t.type), clip, rig.lib);
+        SettleRowOutput(row, TRowEnd::NotRun, rig.lib);
         EXPECT_EQ(row.OutputFile, std::string("D:\\Out\\") + t.output) << t.type;
         EXPECT_EQ(row.AudioOnly, t.audioOnly) << t.type;
         const int type = ModernTypeIndex(t.type);
