@@ -37,6 +37,7 @@
 #include "storage/AppFunc.h"
 #include "storage/OutputFolderChooser.h"
 #include "storage/UserSettings.h"
+#include "storage/WindowSettings.h"
 
 namespace {
 
@@ -312,6 +313,7 @@ void TFrmMainForm::ConnectHandlers() {
     grid_->StartTimeChanged = [this] { Run([&] { dxtrlSourceFileStartTimeChange(); }); };
     grid_->EditEnded = [this] { Run([&] { dxTreeSourceFileInfoEdited(); }); };
     grid_->DragEnded = [this](bool overGrid) { Run([&] { dxTreeSourceFileInfoEndDrag(overGrid); }); };
+    grid_->ResultActivated = [this](const std::string& output) { Run([&] { env_.Desktop->ShowFile(output); }); };
 }
 
 void TFrmMainForm::FirstShow() {
@@ -539,10 +541,18 @@ void TFrmMainForm::actCloseWindowExecute() { close(); }
 
 void TFrmMainForm::LoadUserSettings() {
     TUserSettings(env_.AppPath, *env_.Fs).LoadUserSettings(*showOutputDirectory_, *shutdown_, *outputFolder_);
+    const TWindowChoices choices = TWindowSettings(env_.AppPath, *env_.Fs).Load();
+    grid_->ApplyColumnLayout(choices.ColumnWidths, choices.HiddenColumns);
+    if (SetRowsAtOnce) SetRowsAtOnce(choices.RowsAtOnce);
 }
 
 void TFrmMainForm::SaveUserSettings() {
     TUserSettings(env_.AppPath, *env_.Fs).SaveUserSettings(*showOutputDirectory_, *shutdown_, *outputFolder_);
+    TWindowChoices choices;
+    choices.RowsAtOnce = RowsAtOnce ? RowsAtOnce() : 1;
+    choices.ColumnWidths = grid_->ColumnWidths();
+    choices.HiddenColumns = grid_->HiddenColumns();
+    TWindowSettings(env_.AppPath, *env_.Fs).Save(choices);
 }
 
 void TFrmMainForm::closeEvent(QCloseEvent* event) {

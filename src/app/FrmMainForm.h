@@ -2,6 +2,7 @@
 
 #include <QPoint>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "app/ProgramEnvironment.h"
@@ -91,9 +92,13 @@ public:
     // The shell's drop: every local file's name, in order.
     void FormDropFiles(const std::vector<std::string>& names);
 
-    // The user settings of this window (Config/UserSettings.ini).
+    // The user settings of this window (Config/UserSettings.ini), and after them its own
+    // choices (Config/WindowSettings.ini: the list's columns, and the rows at once that
+    // RowsAtOnce reads and SetRowsAtOnce sets in the options dialog).
     void LoadUserSettings();
     void SaveUserSettings();
+    std::function<int()> RowsAtOnce;
+    std::function<void(int)> SetRowsAtOnce;
 
     // Controls, by their names in the window's design.
     QLabel* rzfrmshpfrmConverter;

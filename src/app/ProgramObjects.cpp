@@ -6,6 +6,7 @@
 #include "app/FrmInitFileForm.h"
 #include "app/FrmMainForm.h"
 #include "app/FrmOption.h"
+#include "app/HandlerGuard.h"
 #include "app/QtEventLoop.h"
 
 namespace {
@@ -40,7 +41,12 @@ TProgramObjects::TProgramObjects(const TProgramEnvironment& env, TProgramWindows
                           encoders.stopper, loop, *env.Boxes, batchWindows, afterJob,
                           windows.main.ShowOutputDirectoryBox(), windows.main.ShutdownBox()},
             env.Batch),
-      mainWindow(windows.main, windows.options, windows.busy, customProc, batch, appFunc, links, env),
+      rowsWindow(&windows.main),
+      rowsWindows(windows.main, rowsWindow),
+      rowsBatch(TRowsBatchContext{customProc, encoders.runner, encoders.stopper, [this] { encoders.KillAllNow(); },
+                                  loop, clock, *env.Fs, &outputExaminer, *env.Boxes, rowsWindows, rowsWindow,
+                                  afterJob, windows.main.ShowOutputDirectoryBox(), windows.main.ShutdownBox()}),
+      mainWindow(windows.main, windows.options, windows.busy, customProc, batch, rowsBatch, appFunc, links, env),
       optionsDialog(windows.options, optionLogic, *env.NamePrompt, *env.Boxes),
       progressDialog(windows.converting, convertingProgress, timeLeft, batch, *env.Boxes) {
     if (env.Inhibitor) keepAwake.emplace(*env.Inhibitor);
@@ -50,4 +56,16 @@ TProgramObjects::TProgramObjects(const TProgramEnvironment& env, TProgramWindows
     if (keepAwake) batch.AddObserver(*keepAwake);
     if (doneNotice) batch.AddObserver(*doneNotice);
     batch.SetShutdownCountdown(&countdown);
+    batch.SetRowResults(&windows.main.dxTreeSourceFileInfo());
+    rowsBatch.SetRowResults(&windows.main.dxTreeSourceFileInfo());
+    rowsBatch.SetShutdownCountdown(&countdown);
+    if (keepAwake) rowsBatch.AddObserver(*keepAwake);
+    if (doneNotice) rowsBatch.AddObserver(*doneNotice);
+    IMessageBoxes& boxes = *env.Boxes;
+    rowsWindow.StopClicked = [this, &boxes] { Guarded(boxes, [&] { rowsBatch.btnStopClick(); }); };
+    rowsWindow.CloseQuery = [this, &boxes] {
+        bool close = false;
+        Guarded(boxes, [&] { close = rowsBatch.FormCloseQuery(); });
+        return close;
+    };
 }
