@@ -162,6 +162,10 @@ void TRowsBatch::EndBatch(bool byItself) {
 
 void TRowsBatch::Finish() {
     if (!running_) return;
+    // Rows a stop kept from starting are not told of one by one.
+    for (const TRowResult& row : scheduler_->Rows()) {
+        if (row.State == TRowState::Skipped || row.State == TRowState::NotSubmitted) Show(row, NotConvertedOutcome());
+    }
     EndBatch(!stopped_);
     c_.view.HideRows();
     c_.windows.SetMainWindowEnabled(true);
