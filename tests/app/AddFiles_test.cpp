@@ -275,6 +275,38 @@ TEST_F(AppAddFiles, UnreadableFilesGetTheWarningThatFitsTheList) {
     for (const auto& box : test.boxes.Shown) EXPECT_EQ(box.icon, IMessageBoxes::Icon::Warning);
 }
 
+// The warning's text stays as it was; its details name the refused file and why, as the batch
+// command words it.
+TEST_F(AppAddFiles, ARefusedFileIsNamedWithWhyInTheWarningsDetails) {
+    Drop({Clip("clip-a.mp4"), Clip("broken.mp4")});
+    ASSERT_EQ(test.boxes.Shown.size(), 1u);
+    EXPECT_EQ(test.boxes.Shown[0].text, "Files reading error! Please check your files or install a new codec.");
+    EXPECT_EQ(test.boxes.Shown[0].details, Clip("broken.mp4") + ": cannot be read as media (no duration)");
+}
+
+// Each row tells what its file is, read by the add's probe; a deep path keeps the file's own
+// name in sight (elided in the middle) and shows whole as the cell's tooltip.
+TEST_F(AppAddFiles, EachRowTellsWhatItsFileIsAndADeepPathKeepsItsName) {
+    const std::string deep = folder.File("a/very/deep/folder/of/someone's/holiday/films/from/last/summer");
+    std::filesystem::create_directories(deep);
+    const std::string clip = deep + "/clip b.avi";
+    std::filesystem::copy_file(Clip("clip b.avi"), clip);
+    Drop({Clip("clip-a.mp4"), clip});
+    ASSERT_EQ(Grid().RowCount(), 2);
+    EXPECT_EQ(Grid().MediaText(0).rfind("MP4 \u00b7 64x48 ", 0), 0u) << Grid().MediaText(0);
+    EXPECT_EQ(Grid().MediaText(1), "AVI \u00b7 64x48 MPEG-4");
+    const QAbstractItemModel& model = *Grid().View().model();
+    EXPECT_EQ(model.headerData(colMedia, Qt::Horizontal, Qt::DisplayRole).toString(), "Media");
+    EXPECT_EQ(model.headerData(colResult, Qt::Horizontal, Qt::DisplayRole).toString(), "Result");
+    EXPECT_EQ(model.index(1, colFileName).data(Qt::DisplayRole).toString().toStdString(), clip);
+    EXPECT_EQ(model.index(1, colFileName).data(Qt::ToolTipRole).toString().toStdString(), clip);
+    EXPECT_EQ(Grid().View().textElideMode(), Qt::ElideMiddle);
+    // What the cell shows in its width ends with the file's own name.
+    const QString shown = Grid().View().fontMetrics().elidedText(
+        QString::fromStdString(clip), Qt::ElideMiddle, Grid().View().columnWidth(colFileName) - 8);
+    EXPECT_TRUE(shown.endsWith("clip b.avi")) << shown.toStdString();
+}
+
 // A named pipe, a folder and a device with media names are refused at once with the warning
 // (opening the pipe would wait for a writer for ever); the files around them are still added.
 TEST_F(AppAddFiles, APipeAFolderAndADeviceWithMediaNamesAreRefusedAndTheRestIsAdded) {

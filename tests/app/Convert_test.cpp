@@ -588,6 +588,13 @@ TEST_F(AppConvert, TwoRowsAtOnceRunToTheEndWithTheReportAndTheAfterJob) {
     EXPECT_EQ(test.notifier.Sent, std::vector<std::string>{"Kestrava: 3 files converted, 1 failed"});
     EXPECT_FALSE(RowsWindow().isVisible());
     EXPECT_TRUE(Main().isEnabled());
+    // What a screen reader calls the window's controls.
+    EXPECT_EQ(RowsWindow().accessibleName(), "Converting");
+    for (QWidget* control : RowsWindow().findChildren<QWidget*>()) {
+        if (qobject_cast<QProgressBar*>(control) || qobject_cast<QPushButton*>(control) || control == RowsWindow().lblDone ||
+            control == RowsWindow().lblTimeLeft)
+            EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();
+    }
 }
 
 }  // namespace
