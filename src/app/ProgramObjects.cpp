@@ -1,5 +1,7 @@
 #include "app/ProgramObjects.h"
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "app/FrmConverting.h"
@@ -41,9 +43,12 @@ TProgramObjects::TProgramObjects(const TProgramEnvironment& env, TProgramWindows
                           encoders.stopper, loop, *env.Boxes, batchWindows, afterJob,
                           windows.main.ShowOutputDirectoryBox(), windows.main.ShutdownBox()},
             env.Batch),
+      rowEncoders(std::shared_ptr<IPoster>(std::shared_ptr<void>(), &loop), loop, env.AppPath, env.Naming, appFunc,
+                  AdvanceSystemTiming{std::min(env.Runner.HandOffPause, std::chrono::milliseconds(100)),
+                                      env.Runner.IdlePause}),
       rowsWindow(&windows.main),
       rowsWindows(windows.main, rowsWindow),
-      rowsBatch(TRowsBatchContext{customProc, encoders.runner, encoders.stopper, [this] { encoders.KillAllNow(); },
+      rowsBatch(TRowsBatchContext{customProc, rowEncoders.runner, rowEncoders.stopper, [this] { rowEncoders.KillAllNow(); },
                                   loop, clock, *env.Fs, &outputExaminer, *env.Boxes, rowsWindows, rowsWindow,
                                   afterJob, windows.main.ShowOutputDirectoryBox(), windows.main.ShutdownBox()}),
       mainWindow(windows.main, windows.options, windows.busy, customProc, batch, rowsBatch, appFunc, links, env),

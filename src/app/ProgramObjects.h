@@ -81,7 +81,11 @@ struct TProgramObjects {
     TShutdownCountdown countdown;
     TProductLinks links;
     TBatchConversion batch;
-    // More than one row at once: the rows' scheduler, with its own progress window.
+    // More than one row at once: the rows' scheduler, with its own progress window, over a runner
+    // that hands on each piece of output after a short pause, as the batch command's does, so
+    // that a row's end is seen soon after its encoder's (the one-row runner's half second would
+    // hold every slot that long).
+    TEncoderPlatform rowEncoders;
     TfrmRowsConverting rowsWindow;
     TBatchWindows rowsWindows;
     TRowsBatch rowsBatch;
