@@ -597,4 +597,26 @@ TEST_F(AppConvert, TwoRowsAtOnceRunToTheEndWithTheReportAndTheAfterJob) {
     }
 }
 
+// One row at a time, stopped before its encoder started: the row still runs (as a stopped
+// row's encoder always ends its file) and says how far its output plays; the next row says it
+// was not converted.
+TEST_F(AppConvert, AStoppedRowSaysHowFarItsOutputPlaysAndTheRowsAfterItWereNotConverted) {
+    Add({"one.mp4", "two clip.mp4"});
+    Main().btnConvert->click();
+    ASSERT_TRUE(Dialog().isVisible());
+    test.boxes.Answers = {IMessageBoxes::kYes};
+    Dialog().btnStop->click();
+    EXPECT_EQ(Result(1), "Not converted");
+    ASSERT_TRUE(ServeUntil([&] { return !Batch().Running(); }, 30000));
+    const std::string output = out / "one.mp4";
+    ASSERT_TRUE(fs::exists(output));
+    const std::string head = "Stopped (partial, plays to 0:0";
+    ASSERT_EQ(Result(0).rfind(head, 0), 0u) << Result(0);
+    // As far as the encoder last told, to within the second it was writing.
+    EXPECT_NEAR(std::stoi(Result(0).substr(head.size())), AvMediaProbe().GetMediaDuration(output), 1) << Result(0);
+    EXPECT_EQ(ResultTip(0), output);
+    EXPECT_EQ(Result(1), "Not converted");
+    EXPECT_FALSE(fs::exists(out / "two clip.mp4"));
+}
+
 }  // namespace
