@@ -38,9 +38,49 @@ void Muxer::Write(AVPacket* packet, AVStream* stream, AVRational encoderBase, bo
     }
     if (video || !timeByPictures_)
         progress_.seconds = std::max(progress_.seconds, end);
+    if (!video && holdSound_) {
+        HeldSound sound{nullptr, end, packet->duration * av_q2d(stream->time_base)};
+        if (cutAtPicture_ && PastPicture(sound)) {
+            av_packet_unref(packet);
+            return;
+        }
+        if (!pictureEnded_ && PastPicture(sound)) {
+            sound.packet = MakePacket();
+            av_packet_move_ref(sound.packet.get(), packet);
+            heldSound_.push_back(std::move(sound));
+            return;
+        }
+    }
+    WriteLocked(packet);
+    if (video)
+        ReleaseHeldSound();
+}
+
+void Muxer::WriteLocked(AVPacket* packet) {
     Check(av_interleaved_write_frame(oc_, packet), "cannot write the output file");
     if (oc_->pb)
         progress_.bytes = std::max<int64_t>(progress_.bytes, avio_tell(oc_->pb));
+}
+
+void Muxer::ReleaseHeldSound() {
+    for (auto it = heldSound_.begin(); it != heldSound_.end();) {
+        if (!pictureEnded_ && PastPicture(*it)) {
+            ++it;
+            continue;
+        }
+        if (!cutAtPicture_ || !PastPicture(*it))
+            WriteLocked(it->packet.get());
+        it = heldSound_.erase(it);
+    }
+}
+
+void Muxer::PictureEnded(bool stopped) {
+    std::lock_guard lock(mutex_);
+    if (pictureEnded_)
+        return;
+    pictureEnded_ = true;
+    cutAtPicture_ = stopped;
+    ReleaseHeldSound();
 }
 
 void Muxer::WriteAside(AVPacket* packet, AVStream* stream, AVRational packetBase) {

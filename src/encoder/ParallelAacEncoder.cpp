@@ -113,19 +113,18 @@ void ParallelAacEncoder::Add(av::FramePtr frame) {
 }
 
 void ParallelAacEncoder::Finish() {
-    // After a stop nothing more is handed out: the stream ends with the chunks in hand.
-    if (!Stopping()) {
-        // The last chunk with frames of its own keeps everything to the end; a full chunk before
-        // it whose tail fell short is flushed by its instance and keeps its own frames only.
-        if (collecting_) {
-            if (waiting_)
-                Submit(waiting_);
-            collecting_->keepUntil = INT64_MAX;
-            Submit(collecting_);
-        } else if (waiting_) {
-            waiting_->keepUntil = INT64_MAX;
+    // The last chunk with frames of its own keeps everything to the end; a full chunk before it
+    // whose tail fell short is flushed by its instance and keeps its own frames only. After a
+    // stop too: the sound decoded so far may be all the output has (a chunk lasts seconds), and
+    // Write ends it where the picture ends.
+    if (collecting_) {
+        if (waiting_)
             Submit(waiting_);
-        }
+        collecting_->keepUntil = INT64_MAX;
+        Submit(collecting_);
+    } else if (waiting_) {
+        waiting_->keepUntil = INT64_MAX;
+        Submit(waiting_);
     }
     for (auto& queue : chunks_)
         queue->Close();
@@ -156,8 +155,8 @@ void ParallelAacEncoder::Work(FrameQueue<std::unique_ptr<Chunk>>& chunks) {
         Instance instance;  // its encoder opened for its first chunk, kept for the next
         std::unique_ptr<Chunk> chunk;
         while (!failure_.Failed() && chunks.Pop(chunk)) {
-            if (Stopping()) {
-                Done(chunk->index, false);  // no chunk starts after a stop
+            if (CutNow()) {
+                Done(chunk->index, false);  // no chunk starts once the stop's time is spent
                 continue;
             }
             if (!instance.encoder) {
@@ -270,16 +269,6 @@ void ParallelAacEncoder::Emit(int64_t index, av::PacketPtr packet) {
 }
 
 void ParallelAacEncoder::Write(AVPacket* packet) {
-    // After a stop the chunks in hand may reach past the last picture, whose queued successors
-    // were dropped: the sound ends where the picture does.
-    if (Stopping()) {
-        const std::optional<double> videoEnd = muxer_.VideoEnd();
-        const double end = double(packet->pts + packet->duration) * av_q2d(audio_.encoder->time_base);
-        if (videoEnd && end > *videoEnd + av_q2d(audio_.encoder->time_base) * audio_.encoder->frame_size) {
-            ended_ = true;
-            return;
-        }
-    }
     muxer_.Write(packet, audio_.stream, audio_.encoder->time_base, false);
 }
 

@@ -86,6 +86,8 @@ TranscodeOutcome Transcode(const TranscodeJob& job) {
     Muxer muxer(oc.get());
     if (input.video && IsModernVideoEncoder(plan.videoEncoder))
         muxer.TimeByPictures();
+    if (input.video)
+        muxer.HoldSoundToPicture();
     Failure failure;
     StageQueues queues;
     const auto abortAll = [&] {
@@ -139,6 +141,7 @@ TranscodeOutcome Transcode(const TranscodeJob& job) {
         WriteAll(FormatStatus(before, withVideo) + "\n");
         return TranscodeOutcome::StoppedBeforeOutput;  // the guard removes the empty file
     }
+    muxer.PictureEnded(stopped);
     WriteTrailer(oc, muxer, stopped);
     guard.Keep();
     for (const auto& lane : lanes)

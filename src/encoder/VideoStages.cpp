@@ -202,9 +202,11 @@ void EncodeVideo(const EncodedStream& video, bool keepTimes, StageQueues& queues
         return;
     if (StopRequested()) {
         FlushAfterStop(video, packet.get(), muxer, hook);
+        muxer.PictureEnded(true);
         return;
     }
     EncodeFrame(video.encoder.get(), nullptr, packet.get(), muxer, video.stream, true, hook);
+    muxer.PictureEnded(false);
 }
 
 }  // namespace kestrava::encoder
