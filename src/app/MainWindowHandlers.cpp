@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <optional>
 
 #include "app/BitmapButton.h"
 #include "app/FrmInitFileForm.h"
@@ -15,6 +16,12 @@
 #include "media/AddSourceFiles.h"
 #include "media/SourceTypes.h"
 #include "storage/UserSettings.h"
+
+namespace {
+
+constexpr const char* kAddFolderTitle = "Please select a folder to add:";
+
+}  // namespace
 
 TMainWindowHandlers::TMainWindowHandlers(TFrmMainForm& window, TfrmOption& options, TFrmInitFileForm& busy,
                                          TCustomProc& proc, TBatchConversion& batch, TRowsBatch& rowsBatch,
@@ -38,6 +45,8 @@ TMainWindowHandlers::TMainWindowHandlers(TFrmMainForm& window, TfrmOption& optio
     on(window_.btnOptions, &QAbstractButton::clicked, &TMainWindowHandlers::btnOptionsClick);
     on(window_.btnOpenFile, &QAbstractButton::clicked, &TMainWindowHandlers::btnOpenFileClick);
     on(window_.btnConvert, &QAbstractButton::clicked, &TMainWindowHandlers::btnConvertClick);
+    on(window_.actAddFiles, &QAction::triggered, &TMainWindowHandlers::btnOpenFileClick);
+    on(window_.actAddFolder, &QAction::triggered, &TMainWindowHandlers::actAddFolderExecute);
     on(window_.btnHomePage, &QAbstractButton::clicked, &TMainWindowHandlers::ActSysHomePageExecute);
     on(window_.btnEMail, &QAbstractButton::clicked, &TMainWindowHandlers::ActSysEmailExecute);
     on(window_.btnAbout, &QAbstractButton::clicked, &TMainWindowHandlers::ActSysAboutExecute);
@@ -85,6 +94,17 @@ void TMainWindowHandlers::btnOpenFileClick() {
     busy_.SaveInitDir = [this] { Run([&] { SaveInitDir(); }); };
     busy_.ShowModal();
     SaveInitDir();
+}
+
+void TMainWindowHandlers::actAddFolderExecute() {
+    if (!env_.FolderFiles || env_.FolderBrowser == nullptr) return;
+    const std::string initDir = TUserSettings(env_.AppPath, *env_.Fs).ReadInitDir(env_.HomeFolder);
+    const std::optional<std::string> folder = env_.FolderBrowser->BrowseForFolder(kAddFolderTitle, initDir);
+    if (!folder || folder->empty()) return;
+    busy_.SetFileList(env_.FolderFiles(*folder));
+    busy_.AddFiles = [this](const std::vector<std::string>& names) { Run([&] { window_.AddFiles(names); }); };
+    busy_.SaveInitDir = [] {};
+    busy_.ShowModal();
 }
 
 void TMainWindowHandlers::SaveInitDir() { TUserSettings(env_.AppPath, *env_.Fs).SaveInitDir(dialogFileName_); }

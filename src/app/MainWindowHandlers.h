@@ -34,6 +34,9 @@ public:
     void cbbProfileChange();
     void btnOptionsClick();
     void btnOpenFileClick();
+    // "Add Folder...": a folder chosen, its accepted files and its sub-folders' added behind the
+    // busy window, as the batch command's --recursive finds them.
+    void actAddFolderExecute();
     void btnConvertClick();
     void ActSysHomePageExecute();
     void ActSysEmailExecute();
