@@ -9,9 +9,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <algorithm>
 
 #include "app/AccessibleNames.h"
 #include "app/DropDownWidth.h"
+#include "text/ProcessorCount.h"
 
 namespace {
 
@@ -90,6 +92,10 @@ TfrmOption::TfrmOption(QWidget* owner) : QDialog(owner) {
     btnApply = Button(this, "btnApply", "OK", {296, 216, 73, 25});
     btnApply->setDefault(true);
     btnCancel = Button(this, "btnCancel", "Cancel", {384, 216, 73, 25});
+    lblRowsAtOnce = Label(this, "lblRowsAtOnce", "Rows at once:", 18, 221);
+    cbbRowsAtOnce = List(this, "cbbRowsAtOnce", 112, 218, 60);
+    for (int rows = 1; rows <= std::max(1, ProcessorsAvailable()); ++rows) cbbRowsAtOnce->addItem(QString::number(rows));
+    cbbRowsAtOnce->setCurrentIndex(0);
 
     QComboBox* boxes[9] = {cbbVideoSize,    cbbVideoBitrate,    cbbFramerate,
                            cbbAspectratio,  cbbAudioBitrate,    cbbAudioSample,
@@ -117,6 +123,13 @@ void TfrmOption::NameControls() {
     for (QPushButton* button : {btnAdd, btnSave, btnDel, btnApply, btnCancel})
         button->setAccessibleName(button->text());
     grpAdvOptions->setAccessibleName(grpAdvOptions->title());
+    NameByLabel(*lblRowsAtOnce, *cbbRowsAtOnce);
+}
+
+int TfrmOption::RowsAtOnce() const { return std::max(1, cbbRowsAtOnce->currentIndex() + 1); }
+
+void TfrmOption::SetRowsAtOnce(int rows) {
+    cbbRowsAtOnce->setCurrentIndex(rows >= 1 && rows <= cbbRowsAtOnce->count() ? rows - 1 : 0);
 }
 
 void TfrmOption::showEvent(QShowEvent* event) {

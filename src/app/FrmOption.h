@@ -38,6 +38,14 @@ public:
     QComboBox* cbbAudioChannels;
     QPushButton* btnApply;
     QPushButton* btnCancel;
+    // How many rows a batch converts at once: "1" (one after another, the default) up to the
+    // processors the program may use.
+    QLabel* lblRowsAtOnce;
+    QComboBox* cbbRowsAtOnce;
+
+    int RowsAtOnce() const;
+    // Clamped to the choices; the first when out of range.
+    void SetRowsAtOnce(int rows);
 
     // The core's view of the nine selectors.
     QtSelector& VideoSize() { return *selectors_[0]; }
