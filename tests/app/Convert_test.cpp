@@ -653,8 +653,9 @@ TEST_F(AppConvert, TwoRowsAtOnceRunToTheEndWithTheReportAndTheAfterJob) {
     EXPECT_EQ(RowsWindow().accessibleName(), "Converting");
     for (QWidget* control : RowsWindow().findChildren<QWidget*>()) {
         if (qobject_cast<QProgressBar*>(control) || qobject_cast<QPushButton*>(control) || control == RowsWindow().lblDone ||
-            control == RowsWindow().lblTimeLeft)
+            control == RowsWindow().lblTimeLeft) {
             EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();
+        }
     }
 }
 
