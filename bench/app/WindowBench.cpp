@@ -7,7 +7,11 @@
 // GUI thread), and prints the longest gap between ticks of a 1 ms timer in each phase
 // (the longest time the event loop could not serve anything) with the GUI thread's CPU time in
 // that gap, then the resident memory of a fresh
-// program with 100 rows. The window runs on Qt's offscreen platform unless a display is set.
+// program with 100 rows. Last, 20 of the clips converted by the window at "Rows at once: 2" and by
+// kestrava-batch with its default jobs, side by side, ROUNDS (default 2) times in turn: the
+// median of each and their ratio. The window runs on Qt's offscreen platform unless a display is
+// set.
+//   window_bench [FILES [ROUNDS]]
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -30,6 +34,7 @@
 #include "app/Application.h"
 #include "app/BitmapButton.h"
 #include "app/FrmMainForm.h"
+#include "app/FrmOption.h"
 #include "conversion/BatchConversion.h"
 #include "fakes/TempFolder.h"
 
@@ -119,6 +124,54 @@ void Make(const std::string& path) {
     }
 }
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::string Quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// The window converts `names` at "Rows at once: 2"; the seconds from Convert to the batch's end
+// (the adding is not timed).
+double WindowRowsAtOnce(const std::vector<std::string>& names, const fs::path& out, int& outputs) {
+    TestProgramFolder folder;
+    TestProgram test(folder, "", folder.InstallEncoders());
+    if (!test.Start()) std::exit(1);
+    TFrmMainForm& main = test.Main();
+    main.edtOutputFolder->setText(QString::fromStdString(out.string()));
+    main.AddFiles(names);
+    test.Options().SetRowsAtOnce(2);
+    QElapsedTimer clock;
+    clock.start();
+    main.btnConvert->click();
+    ServeUntil([&] { return !test.program->Objects()->rowsBatch.Running(); }, 600000);
+    const double seconds = clock.elapsed() / 1000.0;
+    outputs = 0;
+    for (const auto& entry : fs::directory_iterator(out)) outputs += entry.is_regular_file();
+    if (!test.boxes.Shown.empty()) std::fprintf(stderr, "window: %s\n", test.boxes.Shown.back().text.c_str());
+    return seconds;
+}
+
+// kestrava-batch with its default jobs on the same list, from the same program folder's encoders.
+double BatchCommandDefault(const std::vector<std::string>& names, const fs::path& out, const fs::path& list) {
+    {
+        std::ofstream file(list);
+        for (const std::string& name : names) file << name << "\n";
+    }
+    const std::string command = Quoted(std::string(KESTRAVA_TEST_PROGRAM_DIR) + "/kestrava-batch") +
+                                " --quiet --type mp4 --out " + Quoted(out.string()) + " --list " + Quoted(list.string());
+    QElapsedTimer clock;
+    clock.start();
+    const int status = std::system(command.c_str());
+    if (status != 0) std::fprintf(stderr, "kestrava-batch ended with %d\n", status);
+    return clock.elapsed() / 1000.0;
+}
+
 void MakeMp3(const std::string& path) {
     const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i sine=duration=2 -c:a libmp3lame '" + path + "'";
     if (std::system(command.c_str()) != 0) {
@@ -130,7 +183,8 @@ void MakeMp3(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int files = argc > 1 ? std::max(3, std::atoi(argv[1])) : 200;
+    const int files = argc > 1 ? std::max(20, std::atoi(argv[1])) : 200;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2;
     if (std::getenv("DISPLAY") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     int qtArgc = 1;
     char name[] = "window_bench";
@@ -219,6 +273,17 @@ int main(int argc, char** argv) {
         after = ResidentKb();
     }
 
+    // 20 rows at once against the batch command, in turn.
+    std::vector<double> windowRuns, commandRuns;
+    int windowOutputs = 0;
+    const std::vector<std::string> twenty(names.begin(), names.begin() + 20);
+    for (int round = 0; round < rounds; ++round) {
+        TempFolder windowOut, commandOut, listFolder;
+        windowRuns.push_back(WindowRowsAtOnce(twenty, windowOut.Path(), windowOutputs));
+        commandRuns.push_back(BatchCommandDefault(twenty, commandOut.Path(), listFolder / "list.txt"));
+    }
+    const double windowMedian = Median(windowRuns), commandMedian = Median(commandRuns);
+
     std::printf("files added            %d in %.1f s\n", files, addSeconds);
     std::printf("longest stall, adding  %.1f ms, %.1f ms of it on the CPU (goal <= 50 ms)\n",
                 addStall.wallMs, addStall.cpuMs);
@@ -231,5 +296,9 @@ int main(int argc, char** argv) {
                 largeStall.wallMs, largeStall.cpuMs);
     std::printf("resident, empty list   %.1f MB\n", before / 1024.0);
     std::printf("resident, %d rows     %.1f MB (goal <= 150 MB)\n", std::min(files, 100), after / 1024.0);
+    std::printf("20 rows, rows at once 2 in the window %.2f s (%d outputs); kestrava-batch default jobs %.2f s;\n"
+                "  ratio %.2f (goal <= 1.2), median of %d rounds in turn\n",
+                windowMedian, windowOutputs, commandMedian, commandMedian > 0 ? windowMedian / commandMedian : 0.0,
+                rounds);
     return 0;
 }

@@ -39,6 +39,7 @@
 #include "storage/AppFunc.h"
 #include "storage/OutputFolderChooser.h"
 #include "storage/UserSettings.h"
+#include "storage/WindowSettings.h"
 
 namespace {
 
@@ -261,6 +262,15 @@ void TFrmMainForm::BuildTimersAndAdapters() {
     dstrckbrMainform->setInterval(1000);
     ActSysHelp = new QAction(this);
     ActSysHelp->setObjectName("ActSysHelp");
+    actAddFiles = new QAction("Add Files...", btnOpenFile);
+    actAddFiles->setObjectName("actAddFiles");
+    actAddFolder = new QAction("Add Folder...", btnOpenFile);
+    actAddFolder->setObjectName("actAddFolder");
+    actAddFolder->setToolTip("Ctrl + Shift + O");
+    actAddFolder->setEnabled(static_cast<bool>(env_.FolderFiles));
+    btnOpenFile->addAction(actAddFiles);
+    btnOpenFile->addAction(actAddFolder);
+    btnOpenFile->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     outputFiletype_ = std::make_unique<QtSelector>(*cbbOutputFiletype);
     profile_ = std::make_unique<QtSelector>(*cbbProfile);
@@ -314,6 +324,7 @@ void TFrmMainForm::ConnectHandlers() {
     grid_->StartTimeChanged = [this] { Run([&] { dxtrlSourceFileStartTimeChange(); }); };
     grid_->EditEnded = [this] { Run([&] { dxTreeSourceFileInfoEdited(); }); };
     grid_->DragEnded = [this](bool overGrid) { Run([&] { dxTreeSourceFileInfoEndDrag(overGrid); }); };
+    grid_->ResultActivated = [this](const std::string& output) { Run([&] { env_.Desktop->ShowFile(output); }); };
 }
 
 void TFrmMainForm::FirstShow() {
@@ -342,6 +353,9 @@ void TFrmMainForm::resizeEvent(QResizeEvent* event) {
 void TFrmMainForm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     switch (MatchKey(key, modifiers, QApplication::mouseButtons())) {
         case KeyCommand::OpenFile: btnOpenFile->click(); break;
+        case KeyCommand::AddFolder:
+            if (actAddFolder->isEnabled()) actAddFolder->trigger();
+            break;
         case KeyCommand::RemoveFile: btnRemoveFile->click(); break;
         case KeyCommand::ClearFile: btnClearFile->click(); break;
         case KeyCommand::Options: btnOptions->click(); break;
@@ -516,7 +530,21 @@ void TFrmMainForm::AddFiles(const std::vector<std::string>& names) {
                    separator);
 }
 
-void TFrmMainForm::FormDropFiles(const std::vector<std::string>& names) { AddFiles(names); }
+void TFrmMainForm::FormDropFiles(const std::vector<std::string>& names) { AddFiles(WithFolderFiles(names)); }
+
+std::vector<std::string> TFrmMainForm::WithFolderFiles(const std::vector<std::string>& names) const {
+    if (!env_.FolderFiles) return names;
+    std::vector<std::string> files;
+    for (const std::string& name : names) {
+        if (!env_.Fs->DirectoryExists(name)) {
+            files.push_back(name);
+            continue;
+        }
+        const std::vector<std::string> found = env_.FolderFiles(name);
+        files.insert(files.end(), found.begin(), found.end());
+    }
+    return files;
+}
 
 void TFrmMainForm::dragEnterEvent(QDragEnterEvent* event) {
     if (event->mimeData()->hasUrls()) event->acceptProposedAction();
@@ -542,6 +570,9 @@ void TFrmMainForm::actCloseWindowExecute() { close(); }
 void TFrmMainForm::LoadUserSettings() {
     TUserSettings settings(env_.AppPath, *env_.Fs);
     settings.LoadUserSettings(*showOutputDirectory_, *shutdown_, *outputFolder_);
+    const TWindowChoices choices = TWindowSettings(env_.AppPath, *env_.Fs).Load();
+    grid_->ApplyColumnLayout(choices.ColumnWidths, choices.HiddenColumns);
+    if (SetRowsAtOnce) SetRowsAtOnce(choices.RowsAtOnce);
     if (ifOutputExists_ == nullptr) return;
     // The options dialog's own choice, beside the main window's.
     const std::vector<std::string> words = IfOutputExistsIds();
@@ -552,6 +583,11 @@ void TFrmMainForm::LoadUserSettings() {
 void TFrmMainForm::SaveUserSettings() {
     TUserSettings settings(env_.AppPath, *env_.Fs);
     settings.SaveUserSettings(*showOutputDirectory_, *shutdown_, *outputFolder_);
+    TWindowChoices choices;
+    choices.RowsAtOnce = RowsAtOnce ? RowsAtOnce() : 1;
+    choices.ColumnWidths = grid_->ColumnWidths();
+    choices.HiddenColumns = grid_->HiddenColumns();
+    TWindowSettings(env_.AppPath, *env_.Fs).Save(choices);
     if (ifOutputExists_ == nullptr) return;
     const TIfOutputExists choice = IfOutputExistsAt(ifOutputExists_->ItemIndex());
     settings.SaveIfOutputExists(IfOutputExistsIds()[static_cast<std::size_t>(IfOutputExistsIndex(choice))]);

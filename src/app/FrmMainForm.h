@@ -2,6 +2,7 @@
 
 #include <QPoint>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "app/ProgramEnvironment.h"
@@ -88,14 +89,21 @@ public:
     void dxTreeSourceFileInfoEndDrag(bool overGrid);
     // AddSourceFiles on the list with the window's media probe, then ShowSelectedFile.
     void AddFiles(const std::vector<std::string>& names);
-    // The shell's drop: every local file's name, in order.
+    // The shell's drop: every local file's name, in order; a folder's files in its place, with
+    // its sub-folders', where the program can walk folders.
     void FormDropFiles(const std::vector<std::string>& names);
+    // The names with each folder replaced by its files (FolderFiles), the rest as they are.
+    std::vector<std::string> WithFolderFiles(const std::vector<std::string>& names) const;
 
-    // The user settings of this window (Config/UserSettings.ini), and the options dialog's "If
-    // the output exists:" when its list is set.
+    // The user settings of this window (Config/UserSettings.ini) and the options dialog's "If
+    // the output exists:" when its list is set; after them the window's own choices
+    // (Config/WindowSettings.ini: the list's columns, and the rows at once that RowsAtOnce reads
+    // and SetRowsAtOnce sets in the options dialog).
     void LoadUserSettings();
     void SaveUserSettings();
     void SetIfOutputExistsSelector(ISelector* selector) { ifOutputExists_ = selector; }
+    std::function<int()> RowsAtOnce;
+    std::function<void(int)> SetRowsAtOnce;
 
     // Controls, by their names in the window's design.
     QLabel* rzfrmshpfrmConverter;
@@ -143,6 +151,10 @@ public:
     QTimer* tmrPaintSP;        // 10 ms: paints the markers
     QTimer* dstrckbrMainform;  // the hidden track bar's one-second tick: the preview clock
     QAction* ActSysHelp;       // F1: the help page (no control of its own)
+    // The menu of the Add Files button (its right click): "Add Files..." and "Add Folder..."
+    // (Ctrl+Shift+O), the latter only where the program can walk folders.
+    QAction* actAddFiles;
+    QAction* actAddFolder;
 
     // The core's view of the controls.
     TSourceGrid& dxTreeSourceFileInfo() { return *grid_; }

@@ -9,10 +9,12 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <algorithm>
 
 #include "app/AccessibleNames.h"
 #include "app/DropDownWidth.h"
 #include "profiles/ConversionSettings.h"
+#include "text/ProcessorCount.h"
 
 namespace {
 
@@ -92,9 +94,14 @@ TfrmOption::TfrmOption(QWidget* owner) : QDialog(owner) {
     btnApply->setDefault(true);
     btnCancel = Button(this, "btnCancel", "Cancel", {384, 216, 73, 25});
 
-    // Beside the buttons, below the options: what a row does when its output's name is taken.
-    lblIfOutputExists = Label(this, "lblIfOutputExists", "If the output exists:", 12, 220);
-    cbbIfOutputExists = List(this, "cbbIfOutputExists", 112, 217, 170);
+    // Two rows beside the buttons, below the options: what a row does when its output's name is
+    // taken, and how many rows a batch converts at once.
+    lblIfOutputExists = Label(this, "lblIfOutputExists", "If the output exists:", 12, 210);
+    cbbIfOutputExists = List(this, "cbbIfOutputExists", 112, 206, 170);
+    lblRowsAtOnce = Label(this, "lblRowsAtOnce", "Rows at once:", 12, 236);
+    cbbRowsAtOnce = List(this, "cbbRowsAtOnce", 112, 232, 60);
+    for (int rows = 1; rows <= std::max(1, ProcessorsAvailable()); ++rows) cbbRowsAtOnce->addItem(QString::number(rows));
+    cbbRowsAtOnce->setCurrentIndex(0);
 
     QComboBox* boxes[9] = {cbbVideoSize,    cbbVideoBitrate,    cbbFramerate,
                            cbbAspectratio,  cbbAudioBitrate,    cbbAudioSample,
@@ -126,6 +133,13 @@ void TfrmOption::NameControls() {
         button->setAccessibleName(button->text());
     grpAdvOptions->setAccessibleName(grpAdvOptions->title());
     NameByLabel(*lblIfOutputExists, *cbbIfOutputExists);
+    NameByLabel(*lblRowsAtOnce, *cbbRowsAtOnce);
+}
+
+int TfrmOption::RowsAtOnce() const { return std::max(1, cbbRowsAtOnce->currentIndex() + 1); }
+
+void TfrmOption::SetRowsAtOnce(int rows) {
+    cbbRowsAtOnce->setCurrentIndex(rows >= 1 && rows <= cbbRowsAtOnce->count() ? rows - 1 : 0);
 }
 
 void TfrmOption::showEvent(QShowEvent* event) {

@@ -41,6 +41,14 @@ public:
     // "If the output exists:" (IfOutputExistsCaptions), beside the buttons.
     QLabel* lblIfOutputExists;
     QComboBox* cbbIfOutputExists;
+    // How many rows a batch converts at once: "1" (one after another, the default) up to the
+    // processors the program may use.
+    QLabel* lblRowsAtOnce;
+    QComboBox* cbbRowsAtOnce;
+
+    int RowsAtOnce() const;
+    // Clamped to the choices; the first when out of range.
+    void SetRowsAtOnce(int rows);
 
     // The core's view of the nine selectors.
     QtSelector& VideoSize() { return *selectors_[0]; }

@@ -18,6 +18,8 @@ KeyCommand MatchKey(int key, Qt::KeyboardModifiers modifiers, Qt::MouseButtons b
         {Qt::Key_F1, true, KeyCommand::Help},      {Qt::Key_N, false, KeyCommand::Convert},
         {Qt::Key_B, false, KeyCommand::SelectOutputFolder},
     };
+    if (key == Qt::Key_O && held == (Qt::ControlModifier | Qt::ShiftModifier) && buttons == Qt::NoButton)
+        return KeyCommand::AddFolder;
     for (const Row& row : kRows) {
         if (row.key == key && (row.anyModifiers || ctrlOnly)) return row.command;
     }

@@ -8,6 +8,7 @@
 enum class KeyCommand {
     None,
     OpenFile,            // Ctrl+O   btnOpenFile
+    AddFolder,           // Ctrl+Shift+O   "Add Folder..." on btnOpenFile's menu
     RemoveFile,          // Ctrl+R   btnRemoveFile
     ClearFile,           // Ctrl+L   btnClearFile
     Options,             // Ctrl+I   btnOptions

@@ -11,6 +11,7 @@ class TCustomProc;
 class TFrmInitFileForm;
 class TFrmMainForm;
 class TProductLinks;
+class TRowsBatch;
 class TfrmOption;
 
 // The main window's handlers that reach beyond its own controls: the first-show steps after the
@@ -20,8 +21,11 @@ class TfrmOption;
 class TMainWindowHandlers : public QObject {
 public:
     TMainWindowHandlers(TFrmMainForm& window, TfrmOption& options, TFrmInitFileForm& busy, TCustomProc& proc,
-                        TBatchConversion& batch, TAppFunc& appFunc, TProductLinks& links,
+                        TBatchConversion& batch, TRowsBatch& rowsBatch, TAppFunc& appFunc, TProductLinks& links,
                         const TProgramEnvironment& env);
+
+    // The window's reach into the options dialog goes with the handlers.
+    ~TMainWindowHandlers() override;
 
     // The first show's steps once the splash has closed: the preview, every selector filled and
     // the user settings loaded, the window open to dropped files, the quality preset applied.
@@ -30,6 +34,9 @@ public:
     void cbbProfileChange();
     void btnOptionsClick();
     void btnOpenFileClick();
+    // "Add Folder...": a folder chosen, its accepted files and its sub-folders' added behind the
+    // busy window, as the batch command's --recursive finds them.
+    void actAddFolderExecute();
     void btnConvertClick();
     void ActSysHomePageExecute();
     void ActSysEmailExecute();
@@ -47,6 +54,7 @@ private:
     TFrmInitFileForm& busy_;
     TCustomProc& proc_;
     TBatchConversion& batch_;
+    TRowsBatch& rowsBatch_;
     TAppFunc& appFunc_;
     TProductLinks& links_;
     const TProgramEnvironment& env_;

@@ -14,7 +14,10 @@ TOptionsDialogHandlers::TOptionsDialogHandlers(TfrmOption& dialog, TOptionsDialo
     const auto on = [this](auto* sender, auto signal, auto step) {
         connect(sender, signal, this, [this, step] { Run(step); });
     };
-    on(&dialog_, &TfrmOption::opened, [this] { logic_.FormShow(); });
+    on(&dialog_, &TfrmOption::opened, [this] {
+        logic_.FormShow();
+        rowsAtOnceShown_ = dialog_.RowsAtOnce();
+    });
     // Every change the user makes in the box, by picking an item or by typing.
     on(dialog_.cbbCustomProfile, &QComboBox::activated, [this] { logic_.cbbCustomProfileChange(); });
     on(dialog_.cbbCustomProfile->lineEdit(), &QLineEdit::textEdited, [this] { logic_.cbbCustomProfileChange(); });
@@ -28,6 +31,7 @@ TOptionsDialogHandlers::TOptionsDialogHandlers(TfrmOption& dialog, TOptionsDialo
     const auto cancel = [this] {
         logic_.btnCancelClick();
         dialog_.RestoreIfOutputExists();
+        dialog_.SetRowsAtOnce(rowsAtOnceShown_);
         dialog_.hide();
     };
     on(dialog_.btnCancel, &QPushButton::clicked, cancel);

@@ -24,4 +24,5 @@ private:
     TOptionsDialogLogic& logic_;
     INamePrompt& namePrompt_;
     IMessageBoxes& boxes_;
+    int rowsAtOnceShown_ = 1;  // when the dialog opened; Cancel goes back to it
 };

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include <string>
 
 #include "app/Desktop.h"
@@ -60,6 +64,10 @@ struct TProgramEnvironment {
     AdvanceSystemTiming Runner;
     // One second of the power-off countdown, in milliseconds; tests make it short.
     int CountdownTick = 1000;
+    // The accepted files of a folder and its sub-folders, in the folder walk's order, as the batch
+    // command's --recursive finds them. None: "Add Folder..." is not offered and a folder dropped
+    // on the window goes to the add as a name, as a file would.
+    std::function<std::vector<std::string>(const std::string& folder)> FolderFiles;
     // The preview's sound output (libmpv's "ao"); empty: the desktop's default. Tests use "null".
     std::string PreviewAudioOutput;
 };

@@ -1,11 +1,14 @@
 #include "app/ProgramObjects.h"
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "app/FrmConverting.h"
 #include "app/FrmInitFileForm.h"
 #include "app/FrmMainForm.h"
 #include "app/FrmOption.h"
+#include "app/HandlerGuard.h"
 #include "app/QtEventLoop.h"
 
 namespace {
@@ -40,7 +43,15 @@ TProgramObjects::TProgramObjects(const TProgramEnvironment& env, TProgramWindows
                           encoders.stopper, loop, *env.Boxes, batchWindows, afterJob,
                           windows.main.ShowOutputDirectoryBox(), windows.main.ShutdownBox()},
             env.Batch),
-      mainWindow(windows.main, windows.options, windows.busy, customProc, batch, appFunc, links, env),
+      rowEncoders(std::shared_ptr<IPoster>(std::shared_ptr<void>(), &loop), loop, env.AppPath, env.Naming, appFunc,
+                  AdvanceSystemTiming{std::min(env.Runner.HandOffPause, std::chrono::milliseconds(100)),
+                                      env.Runner.IdlePause}),
+      rowsWindow(&windows.main),
+      rowsWindows(windows.main, rowsWindow),
+      rowsBatch(TRowsBatchContext{customProc, rowEncoders.runner, rowEncoders.stopper, [this] { rowEncoders.KillAllNow(); },
+                                  loop, clock, *env.Fs, &outputExaminer, *env.Boxes, rowsWindows, rowsWindow,
+                                  afterJob, windows.main.ShowOutputDirectoryBox(), windows.main.ShutdownBox()}),
+      mainWindow(windows.main, windows.options, windows.busy, customProc, batch, rowsBatch, appFunc, links, env),
       optionsDialog(windows.options, optionLogic, *env.NamePrompt, *env.Boxes),
       progressDialog(windows.converting, convertingProgress, timeLeft, batch, *env.Boxes) {
     // "If the output exists:" of the options dialog: read by the rows, kept with the window's settings.
@@ -53,4 +64,16 @@ TProgramObjects::TProgramObjects(const TProgramEnvironment& env, TProgramWindows
     if (keepAwake) batch.AddObserver(*keepAwake);
     if (doneNotice) batch.AddObserver(*doneNotice);
     batch.SetShutdownCountdown(&countdown);
+    batch.SetRowResults(&windows.main.dxTreeSourceFileInfo());
+    rowsBatch.SetRowResults(&windows.main.dxTreeSourceFileInfo());
+    rowsBatch.SetShutdownCountdown(&countdown);
+    if (keepAwake) rowsBatch.AddObserver(*keepAwake);
+    if (doneNotice) rowsBatch.AddObserver(*doneNotice);
+    IMessageBoxes& boxes = *env.Boxes;
+    rowsWindow.StopClicked = [this, &boxes] { Guarded(boxes, [&] { rowsBatch.btnStopClick(); }); };
+    rowsWindow.CloseQuery = [this, &boxes] {
+        bool close = false;
+        Guarded(boxes, [&] { close = rowsBatch.FormCloseQuery(); });
+        return close;
+    };
 }

@@ -4,6 +4,7 @@
 
 #include "app/AfterJob.h"
 #include "app/BatchWindows.h"
+#include "app/FrmRowsConverting.h"
 #include "app/FrmShutdownCountdown.h"
 #include "app/MainWindowHandlers.h"
 #include "app/OptionsDialogHandlers.h"
@@ -17,6 +18,7 @@
 #include "conversion/CustomProc.h"
 #include "conversion/DoneNotice.h"
 #include "conversion/KeepAwake.h"
+#include "conversion/RowsBatch.h"
 #include "conversion/ShutdownCountdown.h"
 #include "conversion/SteadyClock.h"
 #include "platform/AvMediaExaminer.h"
@@ -79,6 +81,14 @@ struct TProgramObjects {
     TShutdownCountdown countdown;
     TProductLinks links;
     TBatchConversion batch;
+    // More than one row at once: the rows' scheduler, with its own progress window, over a runner
+    // that hands on each piece of output after a short pause, as the batch command's does, so
+    // that a row's end is seen soon after its encoder's (the one-row runner's half second would
+    // hold every slot that long).
+    TEncoderPlatform rowEncoders;
+    TfrmRowsConverting rowsWindow;
+    TBatchWindows rowsWindows;
+    TRowsBatch rowsBatch;
 
     TMainWindowHandlers mainWindow;
     TOptionsDialogHandlers optionsDialog;

@@ -32,8 +32,14 @@ QMessageBox::StandardButtons ToQtButtons(IMessageBoxes::Buttons buttons) {
 
 int QtMessageBoxes::Show(const std::string& text, const std::string& caption, Icon icon,
                          Buttons buttons) {
+    return ShowDetailed(text, std::string(), caption, icon, buttons);
+}
+
+int QtMessageBoxes::ShowDetailed(const std::string& text, const std::string& details, const std::string& caption,
+                                 Icon icon, Buttons buttons) {
     QMessageBox box(ToQtIcon(icon), ToQt(caption), ToQt(text), ToQtButtons(buttons),
                     QApplication::activeWindow());
+    if (!details.empty()) box.setDetailedText(ToQt(details));
     box.setWindowModality(Qt::ApplicationModal);
     switch (box.exec()) {
         case QMessageBox::Ok: return kOk;

@@ -8,4 +8,6 @@ class QtMessageBoxes : public IMessageBoxes {
 public:
     int Show(const std::string& text, const std::string& caption, Icon icon,
              Buttons buttons) override;
+    int ShowDetailed(const std::string& text, const std::string& details, const std::string& caption, Icon icon,
+                     Buttons buttons) override;
 };

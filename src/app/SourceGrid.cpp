@@ -9,21 +9,27 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QValidator>
 #include <QStyledItemDelegate>
 #include <QTreeView>
+#include <QSignalBlocker>
+#include <algorithm>
 
 #include "app/QtText.h"
 #include "media/TimeCode.h"
 
 namespace {
 
-const char* const kHeaders[kSourceColumnCount] = {"",           "File Name",  "File Size", "Duration",
-                                                  "Start Time", "End Time", "Cut Time"};
+const char* const kHeaders[kGridColumnCount] = {"",         "File Name", "File Size", "Duration", "Start Time",
+                                                "End Time", "Cut Time",  "Media",     "Result"};
 
 bool ValidRow(int row, size_t count) { return row >= 0 && static_cast<size_t>(row) < count; }
 
 bool IsTimeColumn(int column) { return column == colStartTime || column == colEndTime; }
+
+// The grid's own widths; the last column fills what is left.
+constexpr int kColumnWidths[kGridColumnCount] = {24, 180, 62, 62, 62, 62, 62, 150, 120};
 
 }  // namespace
 
@@ -158,12 +164,23 @@ int TSourceRowsModel::rowCount(const QModelIndex& parent) const {
 }
 
 int TSourceRowsModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : kSourceColumnCount;
+    return parent.isValid() ? 0 : kGridColumnCount;
 }
 
 QVariant TSourceRowsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || !ValidRow(index.row(), rows_.size())) return {};
-    const std::string& cell = rows_[static_cast<size_t>(index.row())][static_cast<size_t>(index.column())];
+    const Row& row = rows_[static_cast<size_t>(index.row())];
+    if (index.column() == colMedia) {
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return ToQt(row.media);
+        return {};
+    }
+    if (index.column() == colResult) {
+        if (role == Qt::DisplayRole) return ToQt(row.result.Text);
+        if (role == Qt::ToolTipRole) return ToQt(row.result.Tip.empty() ? row.result.Text : row.result.Tip);
+        return {};
+    }
+    if (index.column() >= kSourceColumnCount) return {};
+    const std::string& cell = row.cells[static_cast<size_t>(index.column())];
     if (index.column() == colCheckStatus) {
         if (role == Qt::CheckStateRole) return cell == kChecked ? Qt::Checked : Qt::Unchecked;
         return {};
@@ -195,21 +212,40 @@ Qt::ItemFlags TSourceRowsModel::flags(const QModelIndex& index) const {
 
 QVariant TSourceRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    if (section < 0 || section >= kSourceColumnCount) return {};
+    if (section < 0 || section >= kGridColumnCount) return {};
     return QString(kHeaders[section]);
 }
 
 const std::string& TSourceRowsModel::Cell(int row, int column) const {
     static const std::string kEmpty;
     if (!ValidRow(row, rows_.size()) || column < 0 || column >= kSourceColumnCount) return kEmpty;
-    return rows_[static_cast<size_t>(row)][static_cast<size_t>(column)];
+    return rows_[static_cast<size_t>(row)].cells[static_cast<size_t>(column)];
 }
 
 void TSourceRowsModel::SetCell(int row, int column, const std::string& text) {
     if (!ValidRow(row, rows_.size()) || column < 0 || column >= kSourceColumnCount) return;
-    rows_[static_cast<size_t>(row)][static_cast<size_t>(column)] = text;
+    rows_[static_cast<size_t>(row)].cells[static_cast<size_t>(column)] = text;
     const QModelIndex changed = index(row, column);
     emit dataChanged(changed, changed);
+}
+
+void TSourceRowsModel::SetMedia(int row, const std::string& text) {
+    if (!ValidRow(row, rows_.size())) return;
+    rows_[static_cast<size_t>(row)].media = text;
+    const QModelIndex changed = index(row, colMedia);
+    emit dataChanged(changed, changed);
+}
+
+void TSourceRowsModel::SetResult(int row, const TRowOutcome& outcome) {
+    if (!ValidRow(row, rows_.size())) return;
+    rows_[static_cast<size_t>(row)].result = outcome;
+    const QModelIndex changed = index(row, colResult);
+    emit dataChanged(changed, changed);
+}
+
+const TRowOutcome& TSourceRowsModel::Result(int row) const {
+    static const TRowOutcome kNone;
+    return ValidRow(row, rows_.size()) ? rows_[static_cast<size_t>(row)].result : kNone;
 }
 
 int TSourceRowsModel::AppendRow() {
@@ -252,13 +288,94 @@ TSourceGrid::TSourceGrid(QWidget* parent)
         view_->edit(index);
     });
     view_->header()->setSectionsMovable(false);
-    view_->header()->setStretchLastSection(false);
+    // Every column can be sized; the last one fills what is left of the grid's width.
+    view_->header()->setStretchLastSection(true);
     view_->header()->setSectionResizeMode(QHeaderView::Interactive);
-    view_->header()->setSectionResizeMode(colFileName, QHeaderView::Stretch);
-    const int widths[kSourceColumnCount] = {24, 0, 62, 62, 62, 62, 62};
-    for (int column = 0; column < kSourceColumnCount; ++column) {
-        if (widths[column] > 0) view_->setColumnWidth(column, widths[column]);
+    for (int column = 0; column < kGridColumnCount; ++column) view_->setColumnWidth(column, kColumnWidths[column]);
+    view_->header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(view_->header(), &QWidget::customContextMenuRequested, view_, [this](const QPoint& at) {
+        QMenu* menu = HeaderMenu();
+        menu->popup(view_->header()->mapToGlobal(at));
+    });
+    // A deep path still shows the file's own name; the whole path is the cell's tooltip.
+    view_->setTextElideMode(Qt::ElideMiddle);
+    QObject::connect(view_, &QAbstractItemView::doubleClicked, view_, [this](const QModelIndex& index) {
+        if (index.column() != colResult) return;
+        const TRowOutcome& result = model_->Result(index.row());
+        if (!result.Output.empty() && ResultActivated) ResultActivated(result.Output);
+    });
+}
+
+void TSourceGrid::SetMediaText(int row, const std::string& text) { model_->SetMedia(row, text); }
+
+std::vector<int> TSourceGrid::ColumnWidths() const {
+    std::vector<int> widths;
+    bool own = true;
+    for (int column = 0; column + 1 < kGridColumnCount; ++column) {
+        // A hidden column's size reads 0: its last width is kept.
+        const int width = view_->isColumnHidden(column) ? view_->header()->sectionSize(column) : view_->columnWidth(column);
+        widths.push_back(width > 0 ? width : kColumnWidths[column]);
+        own = own && widths.back() == kColumnWidths[column];
     }
+    return own ? std::vector<int>{} : widths;
+}
+
+std::vector<int> TSourceGrid::HiddenColumns() const {
+    std::vector<int> hidden;
+    for (int column = 0; column < kGridColumnCount; ++column)
+        if (view_->isColumnHidden(column)) hidden.push_back(column);
+    return hidden;
+}
+
+void TSourceGrid::ApplyColumnLayout(const std::vector<int>& widths, const std::vector<int>& hidden) {
+    for (int column = 0; column + 1 < kGridColumnCount && static_cast<std::size_t>(column) < widths.size(); ++column) {
+        if (widths[static_cast<std::size_t>(column)] > 0) view_->setColumnWidth(column, widths[static_cast<std::size_t>(column)]);
+    }
+    for (int column = 0; column < kGridColumnCount; ++column) {
+        const bool hide = std::find(hidden.begin(), hidden.end(), column) != hidden.end();
+        // The check box and the file name always show.
+        view_->setColumnHidden(column, hide && column != colCheckStatus && column != colFileName);
+    }
+}
+
+QMenu* TSourceGrid::HeaderMenu() {
+    auto* menu = view_->findChild<QMenu*>("mnuColumns");
+    if (menu == nullptr) {
+        menu = new QMenu(view_);
+        menu->setObjectName("mnuColumns");
+        menu->setAccessibleName("Columns");
+        for (int column = colFileSize; column < kGridColumnCount; ++column) {
+            QAction* action = menu->addAction(QString(kHeaders[column]));
+            action->setCheckable(true);
+            action->setData(column);
+            QObject::connect(action, &QAction::toggled, view_,
+                             [this, column](bool shown) { view_->setColumnHidden(column, !shown); });
+        }
+    }
+    for (QAction* action : menu->actions()) {
+        const QSignalBlocker quiet(action);
+        action->setChecked(!view_->isColumnHidden(action->data().toInt()));
+    }
+    return menu;
+}
+
+std::string TSourceGrid::MediaText(int row) const {
+    return ToStd(model_->index(row, colMedia).data(Qt::DisplayRole).toString());
+}
+
+void TSourceGrid::ClearRowResults() {
+    batchRows_.clear();
+    for (int row = 0; row < RowCount(); ++row) model_->SetResult(row, {});
+}
+
+void TSourceGrid::ShowRowResult(int row, const TRowOutcome& outcome) {
+    auto found = batchRows_.find(row);
+    if (found == batchRows_.end()) {
+        if (row < 0 || row >= RowCount()) return;
+        found = batchRows_.emplace(row, QPersistentModelIndex(model_->index(row, colResult))).first;
+    }
+    if (!found->second.isValid()) return;  // removed since
+    model_->SetResult(found->second.row(), outcome);
 }
 
 int TSourceGrid::RowCount() const { return model_->rowCount(); }

@@ -3,20 +3,34 @@
 #include <QAbstractTableModel>
 #include <array>
 #include <functional>
+#include <map>
+#include <QPersistentModelIndex>
 #include <string>
 #include <vector>
 
+#include "conversion/RowResults.h"
 #include "media/SourceList.h"
 
+class QMenu;
 class QObject;
 class QTreeView;
 class QWidget;
 
-// The rows of the source list: seven text cells each, the only store of per-file data.
+// The grid's columns after the seven cells of a row: what the file is, and what the last batch
+// made of it.
+enum GridColumn : int { colMedia = kSourceColumnCount, colResult, kGridColumnCount };
+
+// The rows of the source list: seven text cells each, the only store of per-file data, and
+// beside them the file's media text and the last batch's result for the row.
 class TSourceRowsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    using Row = std::array<std::string, kSourceColumnCount>;
+    using Cells = std::array<std::string, kSourceColumnCount>;
+    struct Row {
+        Cells cells;
+        std::string media;
+        TRowOutcome result;
+    };
 
     using QAbstractTableModel::QAbstractTableModel;
 
@@ -32,6 +46,9 @@ public:
     int AppendRow();
     void DeleteRow(int row);
     void DeleteAllRows();
+    void SetMedia(int row, const std::string& text);
+    void SetResult(int row, const TRowOutcome& outcome);
+    const TRowOutcome& Result(int row) const;
 
 private:
     std::vector<Row> rows_;
@@ -45,7 +62,7 @@ private:
 // emptied editor leaves the cell empty; an editor left with an unfinished code leaves the cell
 // as it was. The start editor reports each change to another whole time code at once
 // (StartTimeChanged); every edit that ends, however it ends, is reported by EditEnded.
-class TSourceGrid : public ISourceList {
+class TSourceGrid : public ISourceList, public IRowResults {
 public:
     explicit TSourceGrid(QWidget* parent);
 
@@ -81,6 +98,25 @@ public:
     void BeginUpdate() override;
     void EndUpdate() override;
     void Refresh() override;
+    void SetMediaText(int row, const std::string& text) override;
+
+    // The last batch's results, kept with their rows: a row removed while the batch still ends
+    // takes its result with it, and the rows below keep theirs.
+    void ClearRowResults() override;
+    void ShowRowResult(int row, const TRowOutcome& outcome) override;
+    const TRowOutcome& RowResult(int row) const { return model_->Result(row); }
+    std::string MediaText(int row) const;
+    // The columns' widths (the last one fills the grid and is left out), empty while they are
+    // the grid's own; the hidden columns. The user sizes them and hides them from the header's
+    // menu; the window keeps them between runs.
+    std::vector<int> ColumnWidths() const;
+    std::vector<int> HiddenColumns() const;
+    void ApplyColumnLayout(const std::vector<int>& widths, const std::vector<int>& hidden);
+    // The header's menu: a ticked entry per column that can be hidden (all but the check box and
+    // the file name), made when it is asked for.
+    QMenu* HeaderMenu();
+    // A double click on a converted row's result: its output file.
+    std::function<void(const std::string& output)> ResultActivated;
 
     QTreeView& View() { return *view_; }
 
@@ -91,4 +127,6 @@ private:
     TSourceRowsModel* model_;
     QTreeView* view_;
     bool quietEditEnd_ = false;
+    // The rows of the batch in progress or the last one, by their index when it started.
+    std::map<int, QPersistentModelIndex> batchRows_;
 };

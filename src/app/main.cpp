@@ -8,6 +8,7 @@
 #include "app/PowerOff.h"
 #include "app/Program.h"
 #include "app/ProgramEnvironment.h"
+#include "platform/FolderMediaFiles.h"
 #include "platform/ProgramFolder.h"
 #include "app/QtDialogs.h"
 #include "app/QtMessageBoxes.h"
@@ -34,6 +35,7 @@ int main() {
     environment.Boxes = &boxes;
     environment.Desktop = &desktop;
     environment.FolderBrowser = &folderBrowser;
+    environment.FolderFiles = FolderMediaFiles;
     environment.NamePrompt = &namePrompt;
     environment.Exit = &exit;
     environment.OpenDialog = &openDialog;

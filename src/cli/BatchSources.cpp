@@ -151,9 +151,10 @@ std::vector<TConversionSource> ListSources(TSourceScan& scan, IMediaProbe& probe
             scan.NotProbed.push_back(file);
             continue;
         }
-        const std::optional<TProbedSource> probed = ProbeSource(file, probe, fs);
+        std::string why;
+        const std::optional<TProbedSource> probed = ProbeSource(file, probe, fs, '.', &why);
         if (!probed) {
-            scan.Refused.push_back(TRefusedSource{file, "cannot be read as media (no duration)"});
+            scan.Refused.push_back(TRefusedSource{file, why});
             continue;
         }
         std::int64_t duration = 0;

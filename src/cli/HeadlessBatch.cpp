@@ -23,22 +23,3 @@ std::vector<TRowResult> ListedRows(const TBatchRows& batch) {
 TConversionRow BuildListedRow(TBatchRows& batch, const TRowResult& result) {
     return batch.Build(static_cast<std::size_t>(result.Number - 1));
 }
-
-void SettleRow(TRowResult& result, TCommonLib& lib) {
-    TRowEnd end = TRowEnd::NotRun;
-    switch (result.State) {
-        case TRowState::Converted: end = TRowEnd::Converted; break;
-        case TRowState::Failed: end = TRowEnd::Failed; break;
-        case TRowState::Stopped: end = TRowEnd::Stopped; break;
-        case TRowState::Skipped:
-        case TRowState::NotSubmitted: end = TRowEnd::NotRun; break;
-        default: return;
-    }
-    const TSettledOutput settled = SettleRowOutput(result.Row, end, lib);
-    result.Row.OutputFile = settled.Output;
-    if (!settled.Failure.empty()) {
-        result.State = TRowState::Failed;
-        result.Reason = settled.Failure;
-        LogRunFailure(lib.AppFunc(), result.Row, result.Reason);
-    }
-}

@@ -5,6 +5,7 @@
 
 #include "conversion/OutputCheck.h"
 #include "conversion/RowOutput.h"
+#include "conversion/RowJudge.h"
 #include "conversion/RowVerdict.h"
 #include "conversion/ShutdownCountdown.h"
 #include "storage/IniText.h"
@@ -59,6 +60,8 @@ void TBatchConversion::ConvertAll() {
     // One batch: each output folder is listed once, and the names its rows take are kept.
     if (!namesOpen_) proc.Lib().OutputNames().Open();
     namesOpen_ = true;
+    rowIndex_ = -1;
+    if (results_) Guarded([&] { results_->ClearRowResults(); });
     if (list.RowCount() == 0) {
         Guarded([&] { ShowMessageBox(c_.boxes, kNoRowsWarning, 1); });
         Finish();
@@ -87,16 +90,22 @@ void TBatchConversion::StartRow() {
         TCustomProc& proc = c_.proc;
         const std::string file = proc.SourceList().Cell(currentRow_, colFileName);
         rowFile_ = file;
+        rowIndex_ = currentRow_;
+        failedBefore_ = failed_.size();
+        encoded_ = 0;
+        shownProgress_.clear();
         lastMessage_.clear();
-        failedBeforeRow_ = failed_.size();
+        rowStopped_ = false;
         notes_.Clear();
         row_ = proc.BuildRow(file);
         if (row_.Skipped) {
             LogRowSkipped(proc.Lib().AppFunc(), row_);
             skipped_.push_back(TFailedRow{rowFile_, row_.OutputFile});
+            ShowResult(rowIndex_, SkippedOutcome(row_.OutputFile));
             skipped = true;
             return;
         }
+        ShowResult(rowIndex_, ConvertingOutcome(0, 0));
         LogRowCommand(proc.Lib().AppFunc(), row_);
         c_.progress.RowStarting();
         c_.ProgressBar1.SetPosition(0);
@@ -126,8 +135,14 @@ void TBatchConversion::StartRunner() {
             const std::string line = LastLine(text);
             if (!line.empty()) lastMessage_ = line;
             notes_.Take(text);
+            TRowResult told;
+            told.Row.AudioOnly = row_.AudioOnly;
+            if (TakeEncoderOutput(told, text)) encoded_ = told.Encoded;
             // What a stopped encoder still says would undo the dialog's reset.
-            if (!rowAbandoned_) c_.progress.ShowConvertOutput(text);
+            if (!rowAbandoned_) {
+                c_.progress.ShowConvertOutput(text);
+                ShowResult(rowIndex_, ConvertingOutcome(encoded_, row_.LengthSeconds));
+            }
         });
     });
     Tell(&IBatchObserver::EncoderStarted);
@@ -208,12 +223,13 @@ void TBatchConversion::AwaitOutputCheck() {
 }
 
 void TBatchConversion::SettleOutput() {
-    TRowEnd end = failed_.size() > failedBeforeRow_ ? TRowEnd::Failed : TRowEnd::Converted;
+    TRowEnd end = failed_.size() > failedBefore_ ? TRowEnd::Failed : TRowEnd::Converted;
     if (rowAbandoned_) {
         // An encoder that ended by itself before the stop reached it wrote its whole output.
         const int code = ConvertThread ? ConvertThread->ExitCode() : IEncoderRun::kNoExitCode;
         if (code == 0) return;
         end = TRowEnd::Stopped;
+        rowStopped_ = true;
     }
     const TSettledOutput settled = SettleRowOutput(row_, end, c_.proc.Lib());
     row_.OutputFile = settled.Output;
@@ -226,6 +242,7 @@ void TBatchConversion::SettleOutput() {
 void TBatchConversion::EndRow() {
     Guarded([&] { SettleOutput(); });
     ConvertThread.reset();
+    ShowRowEnd();
     ++convertedCount_;
     Tell(&IBatchObserver::RowEnded);
     if (!rowAbandoned_) c_.progress.RowFinished();
@@ -279,12 +296,39 @@ void TBatchConversion::Stop(bool skipAfterJob) {
     TellEnded(false);
     c_.windows.HideProgressDialog();
     c_.windows.SetMainWindowEnabled(true);
-    currentRow_ = proc.SourceList().RowCount() + 10;
+    // The checked rows after the one in progress are told they were left.
+    ISourceList& list = proc.SourceList();
+    if (results_ && rowIndex_ >= 0) {
+        for (int row = rowIndex_ + 1; row < list.RowCount(); ++row) {
+            if (list.Cell(row, colCheckStatus) == kChecked) ShowResult(row, NotConvertedOutcome());
+        }
+    }
+    currentRow_ = list.RowCount() + 10;
     // One pass for the row's encoder and one for favc (StopEncoder makes both); the dialog's
     // bars go back to empty once they are done, after Stop only.
     c_.stopper.StopEncoder(row_.Param.ExePath, [this, skipAfterJob] {
         if (skipAfterJob) c_.progress.ResetAfterStop();
     });
+}
+
+void TBatchConversion::ShowResult(int row, const TRowOutcome& outcome) {
+    if (results_ == nullptr || row < 0) return;
+    // The converting text is told again only when its percentage changed.
+    if (outcome.Output.empty() && outcome.Tip.empty() && outcome.Text == shownProgress_) return;
+    if (outcome.Text.rfind("Converting ", 0) == 0) shownProgress_ = outcome.Text;
+    results_->ShowRowResult(row, outcome);
+}
+
+void TBatchConversion::ShowRowEnd() {
+    if (results_ == nullptr || rowIndex_ < 0) return;
+    if (rowStopped_) {
+        const bool exists = !row_.OutputFile.empty() && c_.proc.Lib().FileSystem().FileExists(row_.OutputFile);
+        ShowResult(rowIndex_, StoppedOutcome(row_.OutputFile, exists, encoded_));
+    } else if (failed_.size() > failedBefore_) {
+        ShowResult(rowIndex_, FailedOutcome(failed_.back().Message));
+    } else {
+        ShowResult(rowIndex_, ConvertedOutcome(row_.OutputFile));
+    }
 }
 
 std::string TBatchConversion::LastLine(const std::string& text) {

@@ -14,6 +14,7 @@
 #include "conversion/EncoderNotes.h"
 #include "conversion/EncoderRunner.h"
 #include "conversion/EncoderStopper.h"
+#include "conversion/RowResults.h"
 #include "conversion/Scheduler.h"
 #include "conversion/SysFunc.h"
 #include "storage/Controls.h"
@@ -88,6 +89,8 @@ public:
     // "Shutdown computer when job is finished." starts this countdown instead of powering off
     // at once; none: at once.
     void SetShutdownCountdown(TShutdownCountdown* countdown) { countdown_ = countdown; }
+    // Told what became of each row (RowResults.h); none: nothing is told.
+    void SetRowResults(IRowResults* results) { results_ = results; }
 
     // The dialog's Stop button. Asks first; Yes stops the batch without the after-job actions
     // and empties the dialog's bars once the encoders have ended.
@@ -135,6 +138,9 @@ private:
     // What both ways of stopping do after a Yes: hide the dialog, enable the main window, end
     // the loop after the row in progress, abandon that row and end its encoder.
     void Stop(bool skipAfterJob);
+    void ShowResult(int row, const TRowOutcome& outcome);
+    // The row in progress has ended: its result from how it went.
+    void ShowRowEnd();
     bool EncoderRunning() const;
     template <typename Step>
     void Guarded(Step step);
@@ -155,7 +161,7 @@ private:
     std::string lastMessage_;
     TEncoderNotes notes_;  // what the row's encoder skipped or filled in
     std::vector<TFailedRow> failed_;
-    std::size_t failedBeforeRow_ = 0;  // failed_'s size when the row in progress started
+    bool rowStopped_ = false;  // the row in progress was stopped before its encoder ended
     std::vector<TFailedRow> skipped_;
     bool namesOpen_ = false;  // the batch holds the output names open
     IMediaExaminer* examiner_ = nullptr;
@@ -165,5 +171,10 @@ private:
     int checkWaited_ = 0;
     std::vector<IBatchObserver*> observers_;
     TShutdownCountdown* countdown_ = nullptr;
+    IRowResults* results_ = nullptr;
+    int rowIndex_ = -1;           // the list row in progress, as it was when the row started
+    std::size_t failedBefore_ = 0;  // failed_'s size when the row started
+    double encoded_ = 0;          // seconds the row's encoder has told it wrote
+    std::string shownProgress_;   // the row's last "Converting" text, not told again
     bool told_ = false;  // the observers know of a batch whose end they have not been told
 };

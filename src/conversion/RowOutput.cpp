@@ -1,5 +1,6 @@
 #include "conversion/RowOutput.h"
 
+#include "conversion/RowVerdict.h"
 #include "storage/Errors.h"
 
 namespace {
@@ -122,4 +123,23 @@ TSettledOutput SettleRowOutput(const TConversionRow& row, TRowEnd end, TCommonLi
             return settled;
     }
     return settled;
+}
+
+void SettleRow(TRowResult& result, TCommonLib& lib) {
+    TRowEnd end = TRowEnd::NotRun;
+    switch (result.State) {
+        case TRowState::Converted: end = TRowEnd::Converted; break;
+        case TRowState::Failed: end = TRowEnd::Failed; break;
+        case TRowState::Stopped: end = TRowEnd::Stopped; break;
+        case TRowState::Skipped:
+        case TRowState::NotSubmitted: end = TRowEnd::NotRun; break;
+        default: return;
+    }
+    const TSettledOutput settled = SettleRowOutput(result.Row, end, lib);
+    result.Row.OutputFile = settled.Output;
+    if (!settled.Failure.empty()) {
+        result.State = TRowState::Failed;
+        result.Reason = settled.Failure;
+        LogRunFailure(lib.AppFunc(), result.Row, result.Reason);
+    }
 }

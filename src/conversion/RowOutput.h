@@ -4,6 +4,7 @@
 
 #include "conversion/CommonLib.h"
 #include "conversion/ConversionRow.h"
+#include "conversion/RowResult.h"
 #include "profiles/ConversionSettings.h"
 #include "storage/FileSystem.h"
 
@@ -50,6 +51,13 @@ struct TSettledOutput {
 // - NotRun: an output still empty as its build made it is removed.
 // The names freed may be given to later rows of the batch.
 TSettledOutput SettleRowOutput(const TConversionRow& row, TRowEnd end, TCommonLib& lib);
+
+// Puts the output of a row that has ended where its state says (SettleRowOutput, RowOutput.h):
+// a replacement renamed into place for a converted row (the row fails, logged, when it cannot
+// be), a stopped row's output kept under its partial name, an empty file its build made removed
+// for a row that failed or never ran. The row's OutputFile is then where its output is (empty:
+// none).
+void SettleRow(TRowResult& result, TCommonLib& lib);
 
 // Whether the row's encoder has written its output: the file is there, and not still the empty
 // file its build made.

@@ -60,20 +60,25 @@ std::string BusySpinnerText(int spinStep) {
 int NextSpinStep(int spinStep) { return spinStep >= 4 ? 1 : spinStep + 1; }
 
 std::optional<TProbedSource> ProbeSource(const std::string& name, IMediaProbe& probe, IFileSystem& fs,
-                                         char decimalSeparator) {
+                                         char decimalSeparator, std::string* why) {
     // A clip shorter than a second is listed with the duration "00:00:00" it shows; only a
     // file without a readable duration is refused.
-    const std::int64_t milliseconds = probe.GetMediaMilliseconds(name);
-    if (milliseconds <= 0) return std::nullopt;
+    std::string media;
+    const std::int64_t milliseconds = probe.ReadMedia(name, media);
+    if (milliseconds <= 0) {
+        if (why) *why = kNoDurationReason;
+        return std::nullopt;
+    }
     // The size is read before the row exists, so a file that cannot be opened for it is
     // refused like an unreadable one and never leaves a half-filled row.
     std::int64_t size = 0;
     try {
         size = fs.FileSize(name);
-    } catch (const FileError&) {
+    } catch (const FileError& error) {
+        if (why) *why = std::string("cannot be read: ") + error.what();
         return std::nullopt;
     }
-    return TProbedSource{FormatFileSize(size, decimalSeparator), SecondsToTimeCode(milliseconds / 1000)};
+    return TProbedSource{FormatFileSize(size, decimalSeparator), SecondsToTimeCode(milliseconds / 1000), media};
 }
 
 void AddSourceFiles(ISourceList& grid, const std::vector<std::string>& names, IMediaProbe& probe,
@@ -84,9 +89,10 @@ void AddSourceFiles(ISourceList& grid, const std::vector<std::string>& names, IM
         if (hadRows && IsListed(grid, name)) continue;
         if (!IsAcceptedSourceType(name)) continue;
 
-        const std::optional<TProbedSource> source = ProbeSource(name, probe, fs, decimalSeparator);
+        std::string why;
+        const std::optional<TProbedSource> source = ProbeSource(name, probe, fs, decimalSeparator, &why);
         if (!source) {
-            ShowMessageBox(boxes, hadRows ? kReadErrorWithRows : kReadErrorEmptyList, 1);
+            ShowMessageBox(boxes, hadRows ? kReadErrorWithRows : kReadErrorEmptyList, 1, name + ": " + why);
             continue;
         }
         const int row = grid.AppendRow();
@@ -97,6 +103,7 @@ void AddSourceFiles(ISourceList& grid, const std::vector<std::string>& names, IM
         grid.SetCell(row, colStartTime, "00:00:00");
         grid.SetCell(row, colEndTime, source->Duration);
         grid.SetCell(row, colCutTime, source->Duration);
+        grid.SetMediaText(row, source->Media);
     }
     if (grid.RowCount() > 0) {
         grid.SetSelected(0, true);

@@ -34,15 +34,18 @@ int NextSpinStep(int spinStep);
 struct TProbedSource {
     std::string Size;
     std::string Duration;
+    std::string Media;  // what the file holds, as the probe tells it; may be empty
 };
+// Why a file the add refuses is refused.
+inline constexpr const char* kNoDurationReason = "cannot be read as media (no duration)";
 // Reads a file's duration and size as the add does; none when the file has no readable
-// duration or cannot be opened for its size.
+// duration or cannot be opened for its size, and then `why` (when given) says which.
 std::optional<TProbedSource> ProbeSource(const std::string& name, IMediaProbe& probe, IFileSystem& fs,
-                                         char decimalSeparator = '.');
+                                         char decimalSeparator = '.', std::string* why = nullptr);
 
 // Appends a row for every accepted, not yet listed name whose duration and size can be read, in
 // order (a clip shorter than a second too, its duration cells "00:00:00"); an unreadable file
-// gets a warning box and no row. Then selects the first row, if any,
+// gets a warning box, whose details name the file and why it was refused, and no row. Then selects the first row, if any,
 // and runs showSelectedFile.
 void AddSourceFiles(ISourceList& grid, const std::vector<std::string>& names, IMediaProbe& probe,
                     IFileSystem& fs, IMessageBoxes& boxes,

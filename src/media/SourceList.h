@@ -46,6 +46,13 @@ public:
     virtual void EndUpdate() = 0;
     // Lays out and repaints all rows.
     virtual void Refresh() = 0;
+
+    // What the file is (container, video, audio), as its probe read it, shown beside the cells;
+    // a list that shows nothing of it ignores it.
+    virtual void SetMediaText(int row, const std::string& text) {
+        (void)row;
+        (void)text;
+    }
 };
 
 // The selected rows, first to last, for the operations that act on each of them:

@@ -7,8 +7,10 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
 #include <memory>
+#include <string>
 
 #include "platform/AvLocalInput.h"
 
@@ -46,6 +48,91 @@ std::int64_t MeasuredDuration(AVFormatContext& input) {
     return av_rescale(measured, size, span.bytesRead);
 }
 
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The container as users call it: by the file's extension for the MPEG-4 family (one demuxer
+// reads MP4, MOV, M4V and 3GP alike), else by the demuxer.
+std::string ContainerName(const AVFormatContext& input, const std::string& path) {
+    const std::string demuxer = input.iformat != nullptr ? input.iformat->name : "";
+    const std::size_t dot = path.find_last_of('.');
+    const std::size_t slash = path.find_last_of('/');
+    const std::string extension =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash) ? Upper(path.substr(dot + 1)) : "";
+    if (demuxer.rfind("mov,", 0) == 0) return extension.empty() ? "MP4" : extension;
+    static const std::pair<const char*, const char*> kNames[] = {
+        {"avi", "AVI"},        {"asf", "ASF"},     {"flv", "FLV"},       {"mpeg", "MPEG-PS"},
+        {"mpegts", "MPEG-TS"}, {"rm", "RealMedia"}, {"swf", "SWF"},       {"matroska,webm", "Matroska"},
+        {"mp3", "MP3"},        {"wav", "WAV"},     {"ogg", "Ogg"},
+    };
+    for (const auto& [name, shown] : kNames) {
+        if (demuxer == name) return extension == "WMV" && demuxer == "asf" ? "WMV" : shown;
+    }
+    return Upper(demuxer.substr(0, demuxer.find(',')));
+}
+
+std::string CodecName(AVCodecID id) {
+    switch (id) {
+        case AV_CODEC_ID_H264: return "H.264";
+        case AV_CODEC_ID_HEVC: return "HEVC";
+        case AV_CODEC_ID_MPEG4: return "MPEG-4";
+        case AV_CODEC_ID_MPEG2VIDEO: return "MPEG-2";
+        case AV_CODEC_ID_MPEG1VIDEO: return "MPEG-1";
+        case AV_CODEC_ID_AC3: return "AC-3";
+        case AV_CODEC_ID_EAC3: return "E-AC-3";
+        case AV_CODEC_ID_OPUS: return "Opus";
+        case AV_CODEC_ID_VORBIS: return "Vorbis";
+        default: break;
+    }
+    const std::string name = avcodec_get_name(id);
+    if (name.rfind("pcm_", 0) == 0) return "PCM";
+    return Upper(name);
+}
+
+std::string ChannelsText(int channels) {
+    switch (channels) {
+        case 1: return "1.0";
+        case 2: return "2.0";
+        case 6: return "5.1";
+        case 8: return "7.1";
+        default: return channels > 0 ? std::to_string(channels) + " ch" : "";
+    }
+}
+
+// "MP4 · 1920x1080 H.264 · AAC 2.0", and " · 2 audio tracks" when there are more than one.
+std::string Summary(const AVFormatContext& input, const std::string& path) {
+    std::string text = ContainerName(input, path);
+    const AVStream* video = nullptr;
+    const AVStream* audio = nullptr;
+    int audioTracks = 0;
+    for (unsigned i = 0; i < input.nb_streams; ++i) {
+        const AVStream* stream = input.streams[i];
+        const AVCodecParameters* codec = stream->codecpar;
+        if (codec->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            if (video == nullptr) video = stream;
+        } else if (codec->codec_type == AVMEDIA_TYPE_AUDIO) {
+            ++audioTracks;
+            if (audio == nullptr) audio = stream;
+        }
+    }
+    const std::string dot = " \u00b7 ";
+    if (video != nullptr) {
+        text += dot;
+        if (video->codecpar->width > 0 && video->codecpar->height > 0)
+            text += std::to_string(video->codecpar->width) + "x" + std::to_string(video->codecpar->height) + " ";
+        text += CodecName(video->codecpar->codec_id);
+    }
+    if (audio != nullptr) {
+        text += dot + CodecName(audio->codecpar->codec_id);
+        const std::string channels = ChannelsText(audio->codecpar->ch_layout.nb_channels);
+        if (!channels.empty()) text += " " + channels;
+    }
+    if (audioTracks > 1) text += dot + std::to_string(audioTracks) + " audio tracks";
+    return text;
+}
+
 }  // namespace
 
 AvMediaProbe::AvMediaProbe(AvProbeLimits limits) : limits_(limits) {
@@ -53,6 +140,12 @@ AvMediaProbe::AvMediaProbe(AvProbeLimits limits) : limits_(limits) {
 }
 
 std::int64_t AvMediaProbe::GetMediaMilliseconds(const std::string& name) {
+    std::string summary;
+    return ReadMedia(name, summary);
+}
+
+std::int64_t AvMediaProbe::ReadMedia(const std::string& name, std::string& summary) {
+    summary.clear();
     AvDeadline deadline{Clock::now() + limits_.open};
     const AvInput input = OpenLocalInput(name, &deadline);
     if (!input || IsTextInput(*input)) {
@@ -65,6 +158,7 @@ std::int64_t AvMediaProbe::GetMediaMilliseconds(const std::string& name) {
     if (avformat_find_stream_info(input.get(), nullptr) < 0) {
         return 0;
     }
+    summary = Summary(*input, name);
     if (input->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
         deadline.at = Clock::now() + limits_.measure;
         const std::int64_t measured = MeasuredDuration(*input);

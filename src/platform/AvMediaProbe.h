@@ -21,6 +21,7 @@ class AvMediaProbe : public IMediaProbe {
 public:
     explicit AvMediaProbe(AvProbeLimits limits = {});
     std::int64_t GetMediaMilliseconds(const std::string& name) override;
+    std::int64_t ReadMedia(const std::string& name, std::string& summary) override;
 
 private:
     AvProbeLimits limits_;

@@ -1,6 +1,10 @@
 #include "storage/MessageBoxes.h"
 
 bool ShowMessageBox(IMessageBoxes& boxes, const std::string& text, int kind) {
+    return ShowMessageBox(boxes, text, kind, std::string());
+}
+
+bool ShowMessageBox(IMessageBoxes& boxes, const std::string& text, int kind, const std::string& details) {
     IMessageBoxes::Icon icon;
     switch (kind) {
         case 0: icon = IMessageBoxes::Icon::Error; break;
@@ -9,8 +13,10 @@ bool ShowMessageBox(IMessageBoxes& boxes, const std::string& text, int kind) {
         case 3: icon = IMessageBoxes::Icon::Information; break;
         default: return false;
     }
-    return boxes.Show(text, kApplicationTitle, icon, IMessageBoxes::Buttons::Ok) !=
-           IMessageBoxes::kNone;
+    const int pressed = details.empty()
+                            ? boxes.Show(text, kApplicationTitle, icon, IMessageBoxes::Buttons::Ok)
+                            : boxes.ShowDetailed(text, details, kApplicationTitle, icon, IMessageBoxes::Buttons::Ok);
+    return pressed != IMessageBoxes::kNone;
 }
 
 int AppMessageBox(IMessageBoxes& boxes, const std::string& text, int kind) {

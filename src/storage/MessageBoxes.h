@@ -16,6 +16,13 @@ public:
     // when no box could be shown.
     virtual int Show(const std::string& text, const std::string& caption, Icon icon,
                      Buttons buttons) = 0;
+    // The same box with `details` behind its "Show Details..." button; boxes that cannot show
+    // them show the text alone.
+    virtual int ShowDetailed(const std::string& text, const std::string& details, const std::string& caption,
+                             Icon icon, Buttons buttons) {
+        (void)details;
+        return Show(text, caption, icon, buttons);
+    }
 };
 
 // The application title that captions every message box.
@@ -24,6 +31,8 @@ inline constexpr const char* kApplicationTitle = "Kestrava";
 // Kinds 0 error, 1 warning, 2 question, 3 information, each with OK. True when a box was shown
 // and closed; any other kind shows nothing and gives false.
 bool ShowMessageBox(IMessageBoxes& boxes, const std::string& text, int kind);
+// The same with details behind the box's text; none: as above.
+bool ShowMessageBox(IMessageBoxes& boxes, const std::string& text, int kind, const std::string& details);
 
 // Information icon; kind 1 OK, 2 Yes/No, 3 Yes/No/Cancel. The code of the button pressed; any
 // other kind shows nothing and gives 0.

@@ -8,7 +8,9 @@
 #include <QLineEdit>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTest>
 #include <QTimer>
+#include <QAction>
 #include <QTreeView>
 #include <QWindow>
 #include <QUrl>
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -31,6 +34,7 @@
 #include "fakes/FurtherTypes.h"
 #include "fakes/MediaCache.h"
 #include "fakes/PipeOpenWatch.h"
+#include "platform/FolderMediaFiles.h"
 #include "fakes/TempFolder.h"
 #include "media/AddSourceFiles.h"
 #include "conversion/BatchConversion.h"
@@ -277,6 +281,105 @@ TEST_F(AppAddFiles, UnreadableFilesGetTheWarningThatFitsTheList) {
                   "Files reading error! Please check your files or install a new codec.");
     }
     for (const auto& box : test.boxes.Shown) EXPECT_EQ(box.icon, IMessageBoxes::Icon::Warning);
+}
+
+// The warning's text stays as it was; its details name the refused file and why, as the batch
+// command words it.
+TEST_F(AppAddFiles, ARefusedFileIsNamedWithWhyInTheWarningsDetails) {
+    Drop({Clip("clip-a.mp4"), Clip("broken.mp4")});
+    ASSERT_EQ(test.boxes.Shown.size(), 1u);
+    EXPECT_EQ(test.boxes.Shown[0].text, "Files reading error! Please check your files or install a new codec.");
+    EXPECT_EQ(test.boxes.Shown[0].details, Clip("broken.mp4") + ": cannot be read as media (no duration)");
+}
+
+// Each row tells what its file is, read by the add's probe; a deep path keeps the file's own
+// name in sight (elided in the middle) and shows whole as the cell's tooltip.
+TEST_F(AppAddFiles, EachRowTellsWhatItsFileIsAndADeepPathKeepsItsName) {
+    const std::string deep = folder.File("a/very/deep/folder/of/someone's/holiday/films/from/last/summer");
+    std::filesystem::create_directories(deep);
+    const std::string clip = deep + "/clip b.avi";
+    std::filesystem::copy_file(Clip("clip b.avi"), clip);
+    Drop({Clip("clip-a.mp4"), clip});
+    ASSERT_EQ(Grid().RowCount(), 2);
+    EXPECT_EQ(Grid().MediaText(0).rfind("MP4 \u00b7 64x48 ", 0), 0u) << Grid().MediaText(0);
+    EXPECT_EQ(Grid().MediaText(1), "AVI \u00b7 64x48 MPEG-4");
+    const QAbstractItemModel& model = *Grid().View().model();
+    EXPECT_EQ(model.headerData(colMedia, Qt::Horizontal, Qt::DisplayRole).toString(), "Media");
+    EXPECT_EQ(model.headerData(colResult, Qt::Horizontal, Qt::DisplayRole).toString(), "Result");
+    EXPECT_EQ(model.index(1, colFileName).data(Qt::DisplayRole).toString().toStdString(), clip);
+    EXPECT_EQ(model.index(1, colFileName).data(Qt::ToolTipRole).toString().toStdString(), clip);
+    EXPECT_EQ(Grid().View().textElideMode(), Qt::ElideMiddle);
+    // What the cell shows in its width ends with the file's own name.
+    const QString shown = Grid().View().fontMetrics().elidedText(
+        QString::fromStdString(clip), Qt::ElideMiddle, Grid().View().columnWidth(colFileName) - 8);
+    EXPECT_TRUE(shown.endsWith("clip b.avi")) << shown.toStdString();
+}
+
+// A folder added from the Add Files button's menu (or Ctrl+Shift+O) or dropped on the window
+// brings the files the program's folder walk finds in it, its sub-folders' in their place and
+// names of other types passed over; other dropped names stay as they are.
+TEST(AppAddFolder, AFolderChosenOrDroppedAddsTheFilesItsWalkFinds) {
+    TempFolder tree;
+    const std::string inner = tree / "holiday films";
+    std::filesystem::create_directories(inner + "/day two");
+    auto make = [](const std::string& path) {
+        const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=duration=1:size=64x48:rate=10 "
+                                    "-pix_fmt yuv420p '" + path + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    };
+    const std::string a = inner + "/a.mp4", b = inner + "/day two/b.mp4", loose = tree / "loose.mp4";
+    make(a);
+    std::filesystem::copy_file(a, b);
+    std::filesystem::copy_file(a, loose);
+    std::ofstream(inner + "/notes.txt") << "not media\n";
+    std::vector<std::string> walked;
+    TestProgramFolder folder;
+    TestProgram test(folder, "", NativeNaming(), [&](const std::string& path) {
+        walked.push_back(path);
+        return FolderMediaFiles(path);
+    });
+    ASSERT_TRUE(test.Start());
+    TFrmMainForm& main = test.Main();
+    TSourceGrid& grid = main.dxTreeSourceFileInfo();
+    EXPECT_EQ(main.btnOpenFile->contextMenuPolicy(), Qt::ActionsContextMenu);
+    EXPECT_EQ(main.btnOpenFile->actions(), (QList<QAction*>{main.actAddFiles, main.actAddFolder}));
+    ASSERT_TRUE(main.actAddFolder->isEnabled());
+
+    test.browser.Answers = {inner};
+    QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : &main;
+    QTest::keyClick(focused, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(test.browser.Titles, std::vector<std::string>{"Please select a folder to add:"});
+    EXPECT_EQ(walked, std::vector<std::string>{inner});
+    ASSERT_EQ(grid.RowCount(), 2);
+    EXPECT_EQ(grid.Cell(0, colFileName), a);
+    EXPECT_EQ(grid.Cell(1, colFileName), b);
+    EXPECT_TRUE(test.openDialog.Showings.empty());
+
+    // Dropped: the folder's files in its place, beside a file dropped with it.
+    grid.DeleteAllRows();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(loose)), QUrl::fromLocalFile(QString::fromStdString(inner))});
+    QDropEvent drop(QPointF(300, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject&>(main).event(&drop);
+    EXPECT_EQ(walked, (std::vector<std::string>{inner, inner}));
+    ASSERT_EQ(grid.RowCount(), 3);
+    EXPECT_EQ(grid.Cell(0, colFileName), loose);
+    EXPECT_EQ(grid.Cell(1, colFileName), a);
+    EXPECT_EQ(grid.Cell(2, colFileName), b);
+    EXPECT_TRUE(test.boxes.Shown.empty());
+    // A cancelled choice adds nothing.
+    main.actAddFolder->trigger();
+    EXPECT_EQ(walked.size(), 2u);
+    EXPECT_EQ(grid.RowCount(), 3);
+}
+
+// Without a folder walk the menu does not offer a folder.
+TEST(AppAddFolder, WithoutAFolderWalkTheFolderEntryIsOff) {
+    TestProgramFolder folder;
+    TestProgram test(folder);
+    ASSERT_TRUE(test.Start());
+    EXPECT_FALSE(test.Main().actAddFolder->isEnabled());
+    EXPECT_EQ(test.Main().actAddFolder->text(), "Add Folder...");
 }
 
 // A named pipe, a folder and a device with media names are refused at once with the warning

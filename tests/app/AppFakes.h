@@ -14,7 +14,9 @@
 class RecordingDesktop : public IDesktop {
 public:
     void Open(const std::string& target) override { Opened.push_back(target); }
+    void ShowFile(const std::string& path) override { ShownFiles.push_back(path); }
     std::vector<std::string> Opened;
+    std::vector<std::string> ShownFiles;
 };
 
 // Answers with the scripted folders in order, then cancels.

@@ -11,7 +11,10 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -28,8 +31,9 @@
 #include "TestProgramFolder.h"
 #include "app/BitmapButton.h"
 #include "app/FrmConverting.h"
-#include "app/FrmMainForm.h"
 #include "app/FrmOption.h"
+#include "app/FrmRowsConverting.h"
+#include "app/FrmMainForm.h"
 #include "app/FrmShutdownCountdown.h"
 #include "conversion/BatchConversion.h"
 #include "fakes/MediaCache.h"
@@ -166,9 +170,17 @@ protected:
     }
 
     TFrmMainForm& Main() { return test.Main(); }
+    TestProgram& Test() { return test; }
     TfrmConverting& Dialog() { return test.program->frmConverting(); }
     TBatchConversion& Batch() { return test.program->Objects()->batch; }
     TSourceGrid& Grid() { return Main().dxTreeSourceFileInfo(); }
+    TRowsBatch& RowsBatch() { return test.program->Objects()->rowsBatch; }
+    TfrmRowsConverting& RowsWindow() { return test.program->Objects()->rowsWindow; }
+    std::string Result(int row) { return Grid().RowResult(row).Text; }
+    std::string ResultTip(int row) {
+        const QModelIndex cell = Grid().View().model()->index(row, colResult);
+        return cell.data(Qt::ToolTipRole).toString().toStdString();
+    }
 
     void Add(const std::vector<std::string>& names) {
         std::vector<std::string> paths;
@@ -503,6 +515,16 @@ TEST_F(AppConvert, EachIfTheOutputExistsChoiceAgainstAnExistingOutput) {
     EXPECT_EQ(OutputFiles(), std::vector<std::string>{"one.mp4"});
     EXPECT_EQ(test.notifier.Sent.back(), "Kestrava: 0 files converted, 1 skipped");
     ASSERT_EQ(Batch().SkippedRows().size(), 1u);
+    EXPECT_EQ(Result(0), "Skipped: already converted");
+    EXPECT_EQ(ResultTip(0), out / "one.mp4");
+    // The same with rows at once, through the row scheduler.
+    Test().Options().SetRowsAtOnce(2);
+    Main().btnConvert->click();
+    ASSERT_TRUE(ServeUntil([&] { return !RowsBatch().Running(); }, 30000));
+    Test().Options().SetRowsAtOnce(1);
+    EXPECT_EQ(Result(0), "Skipped: already converted");
+    EXPECT_EQ(readOld(), old);
+    EXPECT_TRUE(test.boxes.Shown.empty());
 
     UserPicks(choice, 0);  // "Add a number", as it always was
     ConvertAndWait();
@@ -525,6 +547,202 @@ TEST_F(AppConvert, EachIfTheOutputExistsChoiceAgainstAnExistingOutput) {
     EXPECT_EQ(OutputFiles(), std::vector<std::string>{"one.mp4"});
     EXPECT_EQ(AvMediaProbe().GetMediaDuration(out / "one.mp4"), 2);
     EXPECT_TRUE(test.boxes.Shown.empty());
+}
+
+// After a batch each row says what became of it, with the whole output path or the whole
+// reason as the cell's tooltip; a double click on a converted row's result shows its output.
+TEST_F(AppConvert, EachRowOfABatchSaysWhatBecameOfIt) {
+    TempFolder gone;
+    const std::string vanishing = gone / "vanishing clip.mp4";
+    fs::copy_file(Clip("one.mp4"), vanishing);
+    Main().AddFiles({Clip("one.mp4"), vanishing, Clip("two clip.mp4")});
+    ASSERT_EQ(Grid().RowCount(), 3);
+    fs::remove(vanishing);
+    Grid().SetCell(2, colCheckStatus, kUnchecked);
+    EXPECT_EQ(Result(0), "");
+    // While a row converts it says so.
+    std::vector<std::string> seen;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (seen.empty() || seen.back() != Result(0)) seen.push_back(Result(0));
+    });
+    look.start(5);
+    ConvertAndWait();
+    look.stop();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front().rfind("Converting ", 0), 0u) << ::testing::PrintToString(seen);
+
+    EXPECT_EQ(Result(0), "Converted \u2192 one.mp4");
+    EXPECT_EQ(ResultTip(0), out / "one.mp4");
+    const std::string reason = "favc: error: cannot read the source \"" + vanishing + "\": No such file or directory";
+    EXPECT_EQ(Result(1), "Failed: " + reason);
+    EXPECT_EQ(ResultTip(1), reason);
+    EXPECT_EQ(Result(2), "");  // not ticked: not part of the batch
+    // The ticks stay as they were.
+    EXPECT_EQ(Grid().Cell(0, colCheckStatus), kChecked);
+    EXPECT_EQ(Grid().Cell(1, colCheckStatus), kChecked);
+
+    // The view's double click on a cell (the offscreen platform makes no double click of a
+    // test's mouse events).
+    QTreeView& view = Grid().View();
+    emit view.doubleClicked(view.model()->index(0, colResult));
+    EXPECT_EQ(test.desktop.ShownFiles, std::vector<std::string>{out / "one.mp4"});
+    // A failed row's result, and another cell of a converted row, show nothing.
+    emit view.doubleClicked(view.model()->index(1, colResult));
+    emit view.doubleClicked(view.model()->index(0, colFileName));
+    EXPECT_EQ(test.desktop.ShownFiles.size(), 1u);
+
+    // A removed row takes its result with it; the next batch starts afresh.
+    Grid().DeleteRow(0);
+    EXPECT_EQ(Result(0), "Failed: " + reason);
+    Grid().SetCell(0, colCheckStatus, kUnchecked);
+    Grid().SetCell(1, colCheckStatus, kChecked);
+    test.boxes.Shown.clear();
+    ConvertAndWait();
+    EXPECT_EQ(Result(0), "");
+    EXPECT_EQ(Result(1), "Converted \u2192 two clip.mp4");
+}
+
+// Two rows at once: the rows go through the row scheduler with a window of their own, the log
+// gets the command's lines, the results show as they come; Stop ends both running rows, each
+// output playable, and the rows never started say so.
+TEST_F(AppConvert, TwoRowsAtOnceConvertAndStopEndsBothRunningRowsPlayable) {
+    Test().Options().cbbRowsAtOnce->setCurrentIndex(1);
+    ASSERT_EQ(Test().Options().RowsAtOnce(), 2);
+    TempFolder gone;
+    const std::string vanishing = gone / "vanishing clip.mp4";
+    fs::copy_file(Clip("one.mp4"), vanishing);
+    const std::string longB = *clips / "long b.mp4";
+    if (!fs::exists(longB)) fs::copy_file(Clip("long.mp4"), longB);
+    Main().AddFiles({Clip("one.mp4"), vanishing, Clip("long.mp4"), longB, Clip("two clip.mp4")});
+    ASSERT_EQ(Grid().RowCount(), 5);
+    fs::remove(vanishing);
+
+    Main().btnConvert->click();
+    EXPECT_TRUE(RowsBatch().Running());
+    EXPECT_TRUE(RowsWindow().isVisible());
+    EXPECT_FALSE(Main().isEnabled());
+    // The first two rows end while the long ones start; Stop once both long ones convert.
+    ASSERT_TRUE(ServeUntil(
+        [&] {
+            return Result(2).rfind("Converting", 0) == 0 && Result(3).rfind("Converting", 0) == 0 &&
+                   Result(2) != "Converting 0 %" && Result(3) != "Converting 0 %";
+        },
+        30000))
+        << Result(2) << " | " << Result(3);
+    EXPECT_EQ(Result(0), "Converted \u2192 one.mp4");
+    EXPECT_EQ(Result(1).rfind("Failed: favc: error: cannot read the source", 0), 0u) << Result(1);
+    // One line for each running row.
+    EXPECT_TRUE(ServeUntil(
+        [&] {
+            return RowsWindow().lines.size() == 2 && RowsWindow().lines[0].name->text().startsWith("long") &&
+                   RowsWindow().lines[1].name->text().startsWith("long");
+        },
+        2000));
+    test.boxes.Answers = {IMessageBoxes::kYes};
+    RowsWindow().btnStop->click();
+    EXPECT_EQ(test.boxes.Texts(), std::vector<std::string>{"Are you sure you want to stop the work ? "});
+    EXPECT_FALSE(RowsWindow().isVisible());
+    EXPECT_TRUE(Main().isEnabled());
+    // Convert waits for the stopped rows to end.
+    Main().btnConvert->click();
+    ASSERT_TRUE(ServeUntil([&] { return !RowsBatch().Running(); }, 30000));
+
+    for (int row : {2, 3}) {
+        // Kept under a name that says it is partial, as the batch command keeps it.
+        const std::string output = out / (fs::path(Grid().Cell(row, colFileName)).stem().string() + ".partial.mp4");
+        ASSERT_TRUE(fs::exists(output)) << output;
+        EXPECT_FALSE(fs::exists(out / fs::path(Grid().Cell(row, colFileName)).filename()));
+        EXPECT_TRUE(DecodesCleanly(output)) << output;
+        const std::int64_t seconds = AvMediaProbe().GetMediaDuration(output);
+        EXPECT_LT(seconds, 40) << output;
+        // The result tells how far the partial output plays, to within the encoder's last report.
+        EXPECT_EQ(Result(row).rfind("Stopped (partial, plays to 0:", 0), 0u) << Result(row);
+        const int told = std::stoi(Result(row).substr(std::string("Stopped (partial, plays to 0:").size()));
+        EXPECT_NEAR(told, seconds, 3) << Result(row);
+        EXPECT_EQ(ResultTip(row), output);
+    }
+    EXPECT_EQ(Result(4), "Not converted");
+    EXPECT_FALSE(fs::exists(out / "two clip.mp4"));
+    // Nothing follows a stop: no failure report, no folder, no notice.
+    EXPECT_EQ(test.boxes.Shown.size(), 1u);
+    EXPECT_TRUE(test.desktop.Opened.empty());
+    EXPECT_TRUE(test.notifier.Sent.empty());
+    // The log holds the command's line for each row that started, as the batch command writes it.
+    const std::string log = TempFolder::Read(folder.File("log.txt"));
+    std::size_t lines = 0;
+    for (std::size_t at = log.find("|parameter: "); at != std::string::npos; at = log.find("|parameter: ", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 4u) << log;
+}
+
+// Rows at once that run to the end: every output whole, the failure report and the after-job
+// actions as after a batch of one row at a time.
+TEST_F(AppConvert, TwoRowsAtOnceRunToTheEndWithTheReportAndTheAfterJob) {
+    Test().Options().SetRowsAtOnce(2);
+    TempFolder gone;
+    const std::string vanishing = gone / "vanishing clip.mp4";
+    fs::copy_file(Clip("one.mp4"), vanishing);
+    Main().AddFiles({Clip("one.mp4"), Clip("two clip.mp4"), vanishing, Clip("-three 'x'.mp4")});
+    ASSERT_EQ(Grid().RowCount(), 4);
+    fs::remove(vanishing);
+    Main().chkShowOutputDirectory->setChecked(true);
+    Main().btnConvert->click();
+    ASSERT_TRUE(ServeUntil([&] { return !RowsBatch().Running(); }, 60000));
+
+    EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"-three 'x'.mp4", "one.mp4", "two clip.mp4"}));
+    for (const std::string& name : OutputFiles()) {
+        EXPECT_TRUE(DecodesCleanly(out / name)) << name;
+        EXPECT_EQ(AvMediaProbe().GetMediaDuration(out / name), 2) << name;
+    }
+    EXPECT_EQ(Result(0), "Converted \u2192 one.mp4");
+    EXPECT_EQ(Result(3), "Converted \u2192 -three 'x'.mp4");
+    ASSERT_EQ(test.boxes.Shown.size(), 1u);
+    EXPECT_EQ(test.boxes.Shown[0].text,
+              "1 file could not be converted:\n\n" + vanishing + "\nfavc: error: cannot read the source \"" +
+                  vanishing + "\": No such file or directory");
+    EXPECT_EQ(test.desktop.Opened, std::vector<std::string>{out.Slash()});
+    EXPECT_EQ(test.notifier.Sent, std::vector<std::string>{"Kestrava: 3 files converted, 1 failed"});
+    EXPECT_FALSE(RowsWindow().isVisible());
+    EXPECT_TRUE(Main().isEnabled());
+    // What a screen reader calls the window's controls.
+    EXPECT_EQ(RowsWindow().accessibleName(), "Converting");
+    for (QWidget* control : RowsWindow().findChildren<QWidget*>()) {
+        if (qobject_cast<QProgressBar*>(control) || qobject_cast<QPushButton*>(control) || control == RowsWindow().lblDone ||
+            control == RowsWindow().lblTimeLeft) {
+            EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();
+        }
+    }
+}
+
+// One row at a time, stopped before its encoder started: the row still runs (as a stopped
+// row's encoder always ends its file) and says how far its output plays; the next row says it
+// was not converted.
+TEST_F(AppConvert, AStoppedRowSaysHowFarItsOutputPlaysAndTheRowsAfterItWereNotConverted) {
+    Add({"one.mp4", "two clip.mp4"});
+    Main().btnConvert->click();
+    ASSERT_TRUE(Dialog().isVisible());
+    test.boxes.Answers = {IMessageBoxes::kYes};
+    Dialog().btnStop->click();
+    EXPECT_EQ(Result(1), "Not converted");
+    ASSERT_TRUE(ServeUntil([&] { return !Batch().Running(); }, 30000));
+    // The short clip's encoder may end by itself before the stop reaches it: its output is then
+    // whole, under the whole output's name.
+    if (fs::exists(out / "one.mp4")) {
+        EXPECT_EQ(Result(0), "Converted \u2192 one.mp4");
+        EXPECT_EQ(AvMediaProbe().GetMediaDuration(out / "one.mp4"), 2);
+        EXPECT_FALSE(fs::exists(out / "one.partial.mp4"));
+        return;
+    }
+    const std::string output = out / "one.partial.mp4";
+    ASSERT_TRUE(fs::exists(output));
+    const std::string head = "Stopped (partial, plays to 0:0";
+    ASSERT_EQ(Result(0).rfind(head, 0), 0u) << Result(0);
+    // As far as the encoder last told, to within the second it was writing.
+    EXPECT_NEAR(std::stoi(Result(0).substr(head.size())), AvMediaProbe().GetMediaDuration(output), 1) << Result(0);
+    EXPECT_EQ(ResultTip(0), output);
+    EXPECT_EQ(Result(1), "Not converted");
+    EXPECT_FALSE(fs::exists(out / "two clip.mp4"));
 }
 
 }  // namespace

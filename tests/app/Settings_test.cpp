@@ -14,6 +14,12 @@
 #include "app/ProgramObjects.h"
 #include "conversion/CustomProc.h"
 
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QTreeView>
+#include <filesystem>
+
 TEST(AppSettings, FirstStartShowsTheDefaults) {
     TestProgramFolder folder;
     TestProgram test(folder, "/home/ada/");
@@ -157,4 +163,45 @@ TEST(AppSettings, IfTheOutputExistsIsKeptBesideTheWindowsSettings) {
         next.Main().btnWindowClose->click();
     }
     EXPECT_NE(folder.ReadConfig("UserSettings.ini").find("\r\nIfOutputExists=number\r\n"), std::string::npos);
+}
+
+// The list's columns and the rows at once are the window's own choices, kept beside the user
+// settings in a file of their own; at their defaults nothing is written.
+TEST(AppSettings, ColumnsAndRowsAtOnceAreKeptInTheWindowsOwnFile) {
+    TestProgramFolder folder;
+    {
+        TestProgram test(folder);
+        ASSERT_TRUE(test.Start());
+        test.Main().btnWindowClose->click();
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.File("Config/WindowSettings.ini")));
+    {
+        TestProgram test(folder);
+        ASSERT_TRUE(test.Start());
+        TSourceGrid& grid = test.Main().dxTreeSourceFileInfo();
+        // Hidden from the header's menu, and one column made wider.
+        QMenu* menu = grid.HeaderMenu();
+        EXPECT_EQ(menu->accessibleName(), "Columns");
+        for (QAction* action : menu->actions()) {
+            EXPECT_FALSE(action->text().isEmpty());
+            if (action->text() == "Media") action->trigger();
+        }
+        EXPECT_TRUE(grid.View().isColumnHidden(colMedia));
+        grid.View().setColumnWidth(colDuration, 90);
+        test.Options().SetRowsAtOnce(2);
+        test.Main().btnWindowClose->click();
+        EXPECT_TRUE(test.boxes.Shown.empty());
+    }
+    EXPECT_EQ(folder.ReadConfig("WindowSettings.ini"),
+              "\r\n[Window]\r\nRowsAtOnce=2\r\nColumnWidths=24,180,62,90,62,62,62,150\r\nHiddenColumns=7\r\n");
+    EXPECT_EQ(folder.ReadConfig("UserSettings.ini"), "\r\n[USRInfo]\r\nSHWDDir=0\r\nSHUTDOWN=0\r\nOutDir=" +
+                                                         folder.AppPath() + "home/Kestrava Output Folder\r\n");
+    TestProgram next(folder);
+    ASSERT_TRUE(next.Start());
+    TSourceGrid& grid = next.Main().dxTreeSourceFileInfo();
+    EXPECT_TRUE(grid.View().isColumnHidden(colMedia));
+    EXPECT_FALSE(grid.View().isColumnHidden(colResult));
+    EXPECT_EQ(grid.View().columnWidth(colDuration), 90);
+    EXPECT_EQ(next.Options().RowsAtOnce(), 2);
+    EXPECT_EQ(next.Options().cbbRowsAtOnce->accessibleName(), "Rows at once:");
 }

@@ -38,8 +38,10 @@ TPathNaming TestProgramFolder::InstallEncoders() const {
     return naming;
 }
 
-TestProgram::TestProgram(const TestProgramFolder& folder, std::string home, TPathNaming naming) {
+TestProgram::TestProgram(const TestProgramFolder& folder, std::string home, TPathNaming naming,
+                         std::function<std::vector<std::string>(const std::string&)> folderFiles) {
     TProgramEnvironment env;
+    env.FolderFiles = std::move(folderFiles);
     env.AppPath = folder.AppPath();
     env.HomeFolder = home.empty() ? folder.AppPath() + "home/" : std::move(home);
     env.Boxes = &boxes;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "app/Program.h"
@@ -31,8 +33,10 @@ private:
 // A program over a test folder with recording fakes and fast splash timers.
 struct TestProgram {
     // `home` defaults to a folder inside the test folder, so nothing is made outside it.
+    // `folderFiles`: the program's folder walk (none: folders are not walked).
     explicit TestProgram(const TestProgramFolder& folder, std::string home = "",
-                         TPathNaming naming = NativeNaming());
+                         TPathNaming naming = NativeNaming(),
+                         std::function<std::vector<std::string>(const std::string&)> folderFiles = {});
     ~TestProgram();
 
     // Start-up as the real entry runs it; false when the program is to end.

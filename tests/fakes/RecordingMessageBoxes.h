@@ -15,6 +15,7 @@ public:
         std::string caption;
         Icon icon;
         Buttons buttons;
+        std::string details = {};  // behind the box's text; empty for none
     };
 
     int Show(const std::string& text, const std::string& caption, Icon icon,
@@ -23,6 +24,13 @@ public:
         if (Answers.empty()) return DefaultAnswer;
         const int answer = Answers.front();
         Answers.pop_front();
+        return answer;
+    }
+
+    int ShowDetailed(const std::string& text, const std::string& details, const std::string& caption, Icon icon,
+                     Buttons buttons) override {
+        const int answer = Show(text, caption, icon, buttons);
+        Shown.back().details = details;
         return answer;
     }
 

@@ -159,7 +159,8 @@ int Identity() {
 volatile std::sig_atomic_t termsSeen = 0;
 
 void OnTerm(int) {
-    if (++termsSeen > 1) _exit(9);
+    termsSeen = termsSeen + 1;
+    if (termsSeen > 1) _exit(9);
 }
 
 int FinishOnTerm(int argc, char** argv) {

@@ -105,17 +105,19 @@ TEST_F(SlurmTrouble, ACtrlCWhileSbatchWaitsForTheControllerCancelsWhatItTook) {
 
 // The controller goes away while the tasks run and end, and comes back: the batch waits for it,
 // says so, and then reads how the tasks ended. squeue fails at once meanwhile (a stand-in), as
-// it would after its own retries. The stand-in goes away itself right after its first answer
-// with every task started, so that a short task cannot end before the batch has missed the
-// controller.
+// it would after its own retries. The stand-in goes away itself at the first answer with every
+// task started, keeping that answer back, so that a short task cannot end before the batch has
+// missed the controller.
 TEST_F(SlurmTrouble, AControllerThatGoesAwayWhileTheTasksEndIsWaitedFor) {
     const fs::path away = standIns_ / "away";
     const fs::path went = standIns_ / "went";
-    StandIn("squeue", "if [ -e '" + away.string() + "' ]; then\n"
-                      "  echo 'squeue: error: Unable to contact slurm controller (connect failure)' >&2; exit 1\n"
-                      "fi\nanswer=$(\"$REAL\" \"$@\"); code=$?\n"
+    const std::string unreachable =
+        "echo 'squeue: error: Unable to contact slurm controller (connect failure)' >&2; exit 1\n";
+    StandIn("squeue", "if [ -e '" + away.string() + "' ]; then\n" + unreachable + "fi\n"
+                      "answer=$(\"$REAL\" \"$@\"); code=$?\n"
                       "if [ $code -eq 0 ] && [ -n \"$answer\" ] && [ ! -e '" + went.string() + "' ]; then\n"
-                      "  case \"$answer\" in *PENDING*) ;; *) echo > '" + away.string() + "'; echo > '" + went.string() + "';; esac\n"
+                      "  case \"$answer\" in *PENDING*) ;; *) echo > '" + away.string() + "'; echo > '" +
+                          went.string() + "'\n" + unreachable + ";; esac\n"
                       "fi\n"
                       "printf '%s\\n' \"$answer\"; exit $code\n");
     const std::vector<fs::path> sources = {CopyClip(Clip("clip.mp4", 4), folder.Folder("in") / "a.mp4"),
