@@ -174,7 +174,8 @@ TEST_F(BatchNames, AFailedReplacementLeavesTheOldOutputAsItWas) {
 // Stopped while replacing: the old output stays as it was, and the new one's part is kept
 // beside it under its partial name.
 TEST_F(BatchNames, AStoppedReplacementKeepsTheOldOutputAndThePartBesideIt) {
-    const fs::path source = CopyClip(Clip("long.avi", 30, "640x480"), folder.Folder("in") / "first.avi");
+    // Long enough that the stop, sent at the first progress line, lands while it converts.
+    const fs::path source = CopyClip(Clip("long.avi", 120, "640x480"), folder.Folder("in") / "first.avi");
     const fs::path out = folder.Folder("out");
     const fs::path old = CopyClip(Clip("old.mp4", 1), out / "first.mp4");
     const std::string bytes = Bytes(old);
@@ -195,7 +196,7 @@ TEST_F(BatchNames, AStoppedReplacementKeepsTheOldOutputAndThePartBesideIt) {
     EXPECT_EQ(row["output"], (out / "first.partial.mp4").string());
     const double seconds = ProbeSeconds(out / "first.partial.mp4");
     EXPECT_GT(seconds, 0);
-    EXPECT_LT(seconds, 30);
+    EXPECT_LT(seconds, 120);
     EXPECT_FALSE(fs::exists(out / ".first.replacing.mp4"));
 }
 
