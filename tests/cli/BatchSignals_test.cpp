@@ -35,7 +35,7 @@ protected:
 // The command killed outright (SIGKILL, the out-of-memory killer): its encoders are told by the
 // system and finish their files instead of writing on with nobody to check them.
 TEST_F(BatchSignals, EncodersFinishTheirFilesWhenTheCommandIsKilled) {
-    const fs::path source = CopyClip(Clip("long.avi", 30, "640x480"), folder.Folder("in") / "long.avi");
+    const fs::path source = CopyClip(Clip("long.avi", 120, "640x480"), folder.Folder("in") / "long.avi");
     const fs::path out = folder.Folder("out");
     const fs::path report = out / "report.json";
     StartedRun run(folder.Batch(), {"--json", "--out", out.string(), "--report", report.string(),
@@ -49,7 +49,7 @@ TEST_F(BatchSignals, EncodersFinishTheirFilesWhenTheCommandIsKilled) {
         << "the encoder went on without its command";
     const double seconds = ProbeSeconds(out / "long.mp4");
     EXPECT_GT(seconds, 0);
-    EXPECT_LT(seconds, 30);
+    EXPECT_LT(seconds, 120);
     // No report rather than an empty one.
     EXPECT_FALSE(fs::exists(report));
 }

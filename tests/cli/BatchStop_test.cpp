@@ -32,8 +32,9 @@ protected:
 TEST_P(BatchStop, AnInterruptStopsTheRunningRowStartsNoOtherAndLeavesAPlayableOutput) {
     const int signal = GetParam();
     const fs::path in = folder.Folder("in");
-    // Long enough that the first row is still being converted when the signal comes.
-    const fs::path first = CopyClip(Clip("long.avi", 30, "640x480"), in / "first.avi");
+    // Long enough that the first row is still being converted when the signal comes (a 30 s
+    // clip converts in under a second here, before the first progress line reaches the test).
+    const fs::path first = CopyClip(Clip("long.avi", 120, "640x480"), in / "first.avi");
     const fs::path second = CopyClip(Clip("b.mp4"), in / "second.mp4");
     const fs::path out = folder.Folder("out");
     const fs::path report = out / "report.json";
@@ -58,7 +59,7 @@ TEST_P(BatchStop, AnInterruptStopsTheRunningRowStartsNoOtherAndLeavesAPlayableOu
     EXPECT_EQ(json["rows"][0]["output"], (out / "first.partial.mp4").string());
     const double seconds = ProbeSeconds(out / "first.partial.mp4");
     EXPECT_GT(seconds, 0);
-    EXPECT_LT(seconds, 30);
+    EXPECT_LT(seconds, 120);
     EXPECT_FALSE(fs::exists(out / "first.mp4"));
     EXPECT_FALSE(fs::exists(out / "second.mp4"));
     // The log holds the stopped row's command line, and no encoder of ours is left.
@@ -79,7 +80,7 @@ TEST(BatchStopTwice, ASecondInterruptEndsTheEncodersAtOnce) {
     const fs::path in = folder.Folder("in");
     std::vector<std::string> arguments{"--jobs", "2", "--json", "--quiet", "--out", folder.Folder("out").string()};
     for (const char* name : {"a.avi", "b.avi"})
-        arguments.push_back(CopyClip(Clip("long.avi", 30, "640x480"), in / name).string());
+        arguments.push_back(CopyClip(Clip("long.avi", 120, "640x480"), in / name).string());
     StartedRun run(folder.Batch(), arguments);
     ASSERT_TRUE(WaitForProgress(run, 30)) << run.Err();
     ASSERT_EQ(::kill(run.Pid(), SIGINT), 0);
