@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "conversion/AfterBatch.h"
 #include "conversion/OutputCheck.h"
 #include "conversion/RowOutput.h"
 #include "conversion/RowJudge.h"
@@ -256,14 +257,7 @@ void TBatchConversion::AfterLoop() {
     if (!proc.StopRequested) {
         Guarded([&] {
             if (!failed_.empty() && !rowAbandoned_) ShowMessageBox(c_.boxes, FailureReport(failed_), 1);
-            if (c_.chkShowOutputDirectory.Checked())
-                c_.afterJob.OpenFolder(row_.Param.OutputFolder);
-            if (c_.chkShutdown.Checked() && countdown_) {
-                countdown_->Start();
-            } else if (c_.chkShutdown.Checked()) {
-                c_.afterJob.ShutdownComputer();
-                c_.afterJob.EndProgram();
-            }
+            RunAfterJob(c_.afterJob, c_.chkShowOutputDirectory, c_.chkShutdown, countdown_, row_.Param.OutputFolder);
         });
     }
     proc.StopRequested = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "conversion/AfterBatch.h"
 #include "conversion/RowOutput.h"
 #include "conversion/RowVerdict.h"
 #include "conversion/ShutdownCountdown.h"
@@ -186,13 +187,7 @@ void TRowsBatch::AfterBatch() {
     TCustomProc& proc = c_.proc;
     if (!proc.StopRequested) {
         if (!failed_.empty() && !stopped_) ShowMessageBox(c_.boxes, TBatchConversion::FailureReport(failed_), 1);
-        if (c_.chkShowOutputDirectory.Checked()) c_.afterJob.OpenFolder(outputFolder_);
-        if (c_.chkShutdown.Checked() && countdown_) {
-            countdown_->Start();
-        } else if (c_.chkShutdown.Checked()) {
-            c_.afterJob.ShutdownComputer();
-            c_.afterJob.EndProgram();
-        }
+        RunAfterJob(c_.afterJob, c_.chkShowOutputDirectory, c_.chkShutdown, countdown_, outputFolder_);
     }
     proc.StopRequested = false;
 }
