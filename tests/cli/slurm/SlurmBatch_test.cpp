@@ -133,9 +133,10 @@ TEST_F(SlurmBatch, ACancelInTheMiddleLeavesPlayableOutputsAndStoppedRows) {
     std::vector<std::string> arguments = {"--slurm", "--jobs", "1", "--json", "--out",
                                           folder.Folder("out").string(), "--report",
                                           (folder.Folder("out") / "r.json").string()};
-    // Half an hour of a tiny picture at one frame a second: quick to make, some seconds to convert.
+    // Two hours of a tiny picture at one frame a second: quick to make, several seconds to
+    // convert (half an hour could be whole before the cancel reached its task).
     const fs::path source = folder.Folder("in") / "long0.mp4";
-    const std::string made = "ffmpeg -v error -y -f lavfi -i color=c=gray:s=16x16:r=1 -t 1800 "
+    const std::string made = "ffmpeg -v error -y -f lavfi -i color=c=gray:s=16x16:r=1 -t 7200 "
                              "-c:v mpeg4 '" + source.string() + "'";
     ASSERT_EQ(std::system(made.c_str()), 0);
     for (int i = 0; i < 3; ++i) {

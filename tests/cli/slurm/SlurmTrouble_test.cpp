@@ -76,8 +76,10 @@ protected:
 
 // The terminal's Ctrl-C reaches its whole foreground group. sbatch must not die of it once the
 // controller may hold the array: the command waits for its answer and then cancels the array.
+// The stand-in submits the array held, so that no task can run to its end while the answer is
+// slow (the private cluster starts a task at once, and a task converts in less than the wait).
 TEST_F(SlurmTrouble, ACtrlCWhileSbatchWaitsForTheControllerCancelsWhatItTook) {
-    StandIn("sbatch", "answer=$(\"$REAL\" \"$@\"); code=$?\n"
+    StandIn("sbatch", "answer=$(\"$REAL\" --hold \"$@\"); code=$?\n"
                       "echo \"$answer\" > '" + (standIns_ / "taken").string() + "'\n"
                       "sleep 3\necho \"$answer\"\nexit $code\n");
     RunSetup setup = setup_;
