@@ -95,14 +95,6 @@ Progress Muxer::Snapshot() {
     return progress_;
 }
 
-std::optional<double> Muxer::VideoEnd() {
-    std::lock_guard lock(mutex_);
-    for (unsigned i = 0; i < oc_->nb_streams; ++i)
-        if (oc_->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
-            return videoEnd_;
-    return std::nullopt;
-}
-
 void Muxer::SetFinalBytes(int64_t bytes) {
     std::lock_guard lock(mutex_);
     progress_.bytes = bytes;

@@ -8,7 +8,6 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <optional>
 
 namespace kestrava::encoder {
 
@@ -31,9 +30,6 @@ public:
     // of the pictures and sound).
     void WriteAside(AVPacket* packet, AVStream* stream, AVRational packetBase);
     Progress Snapshot();
-    // The end of the video written so far, in seconds (0 before the first picture); empty when
-    // the output has no video stream.
-    std::optional<double> VideoEnd();
     void SetFinalBytes(int64_t bytes);
     // The picture's stream has ended: the sound held for it is written, after a stop only what
     // ends within one of its frames of the picture, and later sound is judged the same way.
