@@ -21,9 +21,9 @@ struct TMediaFacts {
     // damaged there), and its header tells what it should hold.
     bool CutOff = false;
     double FrameRate = 0;  // of its first video stream; 0 when unknown
-    // The kind ("video" or "audio") of the first stream whose first or last seconds did not
-    // decode, and the time in it where decoding failed first; empty when they decoded or
-    // could not be tried.
+    // The kind ("video" or "audio") of the first stream that did not decode where it was tried
+    // (its first frames, its middle, its last frames), and the time in it where decoding failed
+    // first; empty when it decoded or could not be tried.
     std::string Undecodable;
     double UndecodableAt = 0;
     // It could not be read within the examiner's bound: what is told above is what was read by
@@ -61,8 +61,9 @@ struct TOutputExpectation {
 };
 
 // The output check of a finished row: the streams its output type asks for (of those the
-// source holds), the row's segment, cut to what the source holds after the start, and that the
-// first and last seconds of its streams decode.
+// source holds), the row's segment, cut to what the source holds after the start, and that its
+// streams decode (their first and last frames, and their middle as far as the examiner reads
+// it).
 class TOutputCheck {
 public:
     // Audio-only outputs end on a whole encoder frame: their padding is allowed for.

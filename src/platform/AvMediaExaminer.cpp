@@ -19,10 +19,21 @@ using kestrava::av::CodecContextPtr;
 using kestrava::av::FramePtr;
 using kestrava::av::PacketPtr;
 
-// How much of a file's end is read to find where its data ends, and decoded.
-constexpr double kTailSeconds = 3;
-// How much of each stream's start is decoded.
-constexpr double kHeadSeconds = 2;
+// How much of a file's end is read (its packets, not decoded) to find where its data ends.
+constexpr double kEndSeconds = 3;
+// The packets of each stream decoded at the file's start: a few frames, past the stream's
+// headers and priming.
+constexpr int kHeadPackets = 8;
+// The end decoded: from the key frame before this many seconds before where the data ends.
+constexpr double kTailSeconds = 0.5;
+// Between the two, the packets are read without decoding them, but for the pictures that
+// decode on their own (key frames), as far as this many bytes into the file: a long output's
+// middle is left unread, so that its check costs what a short one's does.
+constexpr std::int64_t kMiddleBytes = std::int64_t{32} << 20;
+// A packet of at least this many bytes that holds nothing but zeros is data the file never got
+// (a hole, or a block the file system had not written when the machine stopped): no codec of
+// the outputs makes one; a tiny one might be a codec's "nothing changed".
+constexpr int kZeroPacketBytes = 16;
 
 double Seconds(std::int64_t value, AVRational timeBase) {
     return static_cast<double>(value) * av_q2d(timeBase);
@@ -93,13 +104,23 @@ public:
         if (sent < 0 && sent != AVERROR(EAGAIN)) Failed(decoder, stamp);
         Receive(decoder);
     }
+    // Decodes a packet that needs no other (a key frame) on its own: what the stream's decoder
+    // held before is let out first, and it starts afresh after.
+    void DecodeAlone(const AVPacket& packet) {
+        if (!Decodes(packet.stream_index)) return;
+        DrainOne(decoders_[static_cast<std::size_t>(packet.stream_index)]);
+        Decode(packet);
+        DrainOne(decoders_[static_cast<std::size_t>(packet.stream_index)]);
+    }
+    // A packet not decoded whose data is known to be damaged counts as one that did not decode.
+    void Damaged(const AVPacket& packet) {
+        if (!Decodes(packet.stream_index)) return;
+        Decoder& decoder = decoders_[static_cast<std::size_t>(packet.stream_index)];
+        Failed(decoder, packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts);
+    }
     // Ends a stretch: what the decoders still hold comes out, and they start afresh.
     void Drain() {
-        for (Decoder& decoder : decoders_) {
-            if (!decoder.context) continue;
-            if (avcodec_send_packet(decoder.context.get(), nullptr) >= 0) Receive(decoder);
-            avcodec_flush_buffers(decoder.context.get());
-        }
+        for (Decoder& decoder : decoders_) DrainOne(decoder);
     }
     // The first stream of which the stretch decoded badly: an error, or fewer than half its
     // packets gave a frame (a decoder may keep quiet on data it cannot read). -1 when none;
@@ -130,6 +151,12 @@ private:
         std::int64_t failedAt = AV_NOPTS_VALUE, firstStamp = AV_NOPTS_VALUE, lastStamp = AV_NOPTS_VALUE;
     };
 
+    void DrainOne(Decoder& decoder) {
+        if (!decoder.context) return;
+        if (avcodec_send_packet(decoder.context.get(), nullptr) >= 0) Receive(decoder);
+        avcodec_flush_buffers(decoder.context.get());
+    }
+
     static void Failed(Decoder& decoder, std::int64_t stamp) {
         if (decoder.errors++ == 0) decoder.failedAt = stamp != AV_NOPTS_VALUE ? stamp : decoder.lastStamp;
     }
@@ -153,27 +180,54 @@ private:
     FramePtr frame_;
 };
 
-// Decodes packets from where the input stands until every decoded stream has passed `seconds`
-// from where its stretch began (`toEnd`: to the end of the input).
-void DecodeStretch(AVFormatContext& input, StreamDecoders& decoders, double seconds, bool toEnd) {
+std::int64_t StampOf(const AVPacket& packet) { return packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts; }
+
+bool AllZeros(const AVPacket& packet) {
+    return packet.size >= kZeroPacketBytes &&
+           std::all_of(packet.data, packet.data + packet.size, [](std::uint8_t byte) { return byte == 0; });
+}
+
+// From the input's start: the first kHeadPackets packets of every decoded stream decoded, then
+// the middle read up to `middleEnd` seconds into each stream (no further than kMiddleBytes into
+// the file): each picture that decodes on its own is decoded, and a packet of zeros is damage.
+void ReadHeadAndMiddle(AVFormatContext& input, StreamDecoders& decoders, double middleEnd,
+                       const AvDeadline& deadline) {
     const PacketPtr packet(av_packet_alloc());
     if (!packet) return;
-    std::vector<std::int64_t> first(input.nb_streams, AV_NOPTS_VALUE);
-    std::vector<bool> done(input.nb_streams, false);
-    for (unsigned i = 0; i < input.nb_streams; ++i) done[i] = !decoders.Decodes(static_cast<int>(i));
-    while (av_read_frame(&input, packet.get()) >= 0) {
+    const std::size_t count = input.nb_streams;
+    std::vector<int> seen(count, 0);
+    std::vector<bool> done(count, false);
+    for (std::size_t i = 0; i < count; ++i) done[i] = !decoders.Decodes(static_cast<int>(i));
+    while (!Passed(deadline) && av_read_frame(&input, packet.get()) >= 0) {
         const auto index = static_cast<std::size_t>(packet->stream_index);
-        if (index < done.size() && !done[index]) {
-            decoders.Decode(*packet);
-            const std::int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-            if (stamp != AV_NOPTS_VALUE) {
-                if (first[index] == AV_NOPTS_VALUE) first[index] = stamp;
-                const AVRational base = input.streams[index]->time_base;
-                if (!toEnd && Seconds(stamp - first[index], base) >= seconds) done[index] = true;
+        if (index < count && !done[index]) {
+            const AVStream& stream = *input.streams[index];
+            const std::int64_t stamp = StampOf(*packet);
+            const std::int64_t start = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
+            if (++seen[index] <= kHeadPackets) {
+                decoders.Decode(*packet);
+            } else if (stamp != AV_NOPTS_VALUE && Seconds(stamp - start, stream.time_base) >= middleEnd) {
+                done[index] = true;
+            } else if (AllZeros(*packet)) {
+                decoders.Damaged(*packet);
+            } else if (IsPicture(stream) && (packet->flags & AV_PKT_FLAG_KEY) != 0) {
+                decoders.DecodeAlone(*packet);
             }
         }
         av_packet_unref(packet.get());
-        if (!toEnd && std::all_of(done.begin(), done.end(), [](bool d) { return d; })) break;
+        if (std::all_of(done.begin(), done.end(), [](bool d) { return d; })) break;
+        if (input.pb != nullptr && avio_tell(input.pb) > kMiddleBytes) break;
+    }
+    decoders.Drain();
+}
+
+// Decodes every packet from where the input stands to its end.
+void DecodeToEnd(AVFormatContext& input, StreamDecoders& decoders, const AvDeadline& deadline) {
+    const PacketPtr packet(av_packet_alloc());
+    if (!packet) return;
+    while (!Passed(deadline) && av_read_frame(&input, packet.get()) >= 0) {
+        decoders.Decode(*packet);
+        av_packet_unref(packet.get());
     }
     decoders.Drain();
 }
@@ -214,7 +268,7 @@ TMediaFacts AvMediaExaminer::Read(const std::string& path, bool decode) {
         return facts;
     }
     facts.Seconds = ToldSeconds(*input);
-    const AvStreamEnds ends = MeasureStreamEnds(*input, facts.Seconds, kTailSeconds);
+    const AvStreamEnds ends = MeasureStreamEnds(*input, facts.Seconds, kEndSeconds);
     facts.EndSeconds = ends.any;
     facts.AudioEndSeconds = ends.audio;
     facts.CutOff = ends.cutOff;
@@ -223,25 +277,33 @@ TMediaFacts AvMediaExaminer::Read(const std::string& path, bool decode) {
         return facts;
     }
 
-    // The first seconds of every stream, then its last ones.
+    // A few frames of every stream at its start, the middle read, then its last frames: a
+    // stretch that decodes badly names the stream and where.
     const std::int64_t origin = input->start_time != AV_NOPTS_VALUE ? input->start_time : 0;
     const double tail = std::max(0.0, facts.EndSeconds - kTailSeconds);
     StreamDecoders decoders(*input);
-    for (const auto& [from, toEnd] : {std::pair{0.0, false}, std::pair{tail, true}}) {
+    const auto judge = [&](double from) {
+        std::int64_t stamp = AV_NOPTS_VALUE;
+        const int bad = decoders.Undecodable(stamp);
+        if (bad < 0) return;
+        const AVStream& stream = *input->streams[bad];
+        facts.Undecodable = KindOf(stream);
+        const std::int64_t start = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
+        facts.UndecodableAt = stamp != AV_NOPTS_VALUE ? std::max(0.0, Seconds(stamp - start, stream.time_base)) : from;
+    };
+    for (const bool toEnd : {false, true}) {
         if (!facts.Undecodable.empty() || Passed(deadline) || (toEnd && facts.EndSeconds <= 0)) break;
+        const double from = toEnd ? tail : 0.0;
         const auto target = origin + static_cast<std::int64_t>(from * AV_TIME_BASE);
         if (avformat_seek_file(input.get(), -1, INT64_MIN, target, target, 0) < 0 &&
             av_seek_frame(input.get(), -1, target, AVSEEK_FLAG_BACKWARD) < 0)
             continue;
         decoders.Reset();
-        DecodeStretch(*input, decoders, kHeadSeconds, toEnd);
-        std::int64_t stamp = AV_NOPTS_VALUE;
-        const int bad = decoders.Undecodable(stamp);
-        if (bad < 0) continue;
-        const AVStream& stream = *input->streams[bad];
-        facts.Undecodable = KindOf(stream);
-        const std::int64_t start = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
-        facts.UndecodableAt = stamp != AV_NOPTS_VALUE ? std::max(0.0, Seconds(stamp - start, stream.time_base)) : from;
+        if (toEnd)
+            DecodeToEnd(*input, decoders, deadline);
+        else
+            ReadHeadAndMiddle(*input, decoders, tail, deadline);
+        judge(from);
     }
     facts.TimedOut = Passed(deadline);
     return facts;

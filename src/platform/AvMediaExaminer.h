@@ -5,11 +5,13 @@
 #include "conversion/OutputCheck.h"
 
 // Tells what a media file holds with libavformat: its streams, their length and the video's
-// frame rate, and whether the first and last seconds of its picture and sound streams decode
-// (libavcodec). Only local files are opened, as by AvMediaProbe. The last seconds are found by
-// a seek; where the container only estimates its length from the bit rate (raw AAC, MP3
-// without a header that tells it), an audio-only file is read to its end to measure it. No
-// file is read for longer than the bound: one that would take longer is told as TimedOut.
+// frame rate, and whether its picture and sound streams decode (libavcodec): a few frames at
+// the start of each, its last half second (from the key frame before it), and between them the
+// pictures that decode on their own, every packet read and one of nothing but zeros taken for
+// damage. Only local files are opened, as by AvMediaProbe. The end is found by a seek; where
+// the container only estimates its length from the bit rate (raw AAC, MP3 without a header that
+// tells it), an audio-only file is read to its end to measure it. No file is read for longer
+// than the bound: one that would take longer is told as TimedOut.
 class AvMediaExaminer : public IMediaExaminer {
 public:
     static constexpr std::chrono::milliseconds kDefaultBound{10000};

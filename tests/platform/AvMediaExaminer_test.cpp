@@ -64,9 +64,14 @@ protected:
         CutCopy("out.mp4", "unfinished.mp4", fs::file_size(In("out.mp4")) / 2);
         // Outputs of the right length whose media data is damaged: the second half of what
         // their "mdat" box holds is zeros, their index intact.
-        ZeroHalfOfMediaData("out.mp4", "zeroed.mp4");
-        ZeroHalfOfMediaData("out.m4a", "zeroed.m4a");
-        ZeroHalfOfMediaData("out.mov", "zeroed.mov");
+        ZeroMediaData("out.mp4", "zeroed.mp4", 0.5, 1);
+        ZeroMediaData("out.m4a", "zeroed.m4a", 0.5, 1);
+        ZeroMediaData("out.mov", "zeroed.mov", 0.5, 1);
+        // The same, zeroed only between 40 % and 60 % of the data: their first and last frames
+        // decode.
+        ZeroMediaData("out.mp4", "middle-zeroed.mp4", 0.4, 0.6);
+        ZeroMediaData("out-h264.mp4", "middle-zeroed-h264.mp4", 0.4, 0.6);
+        ZeroMediaData("out.m4a", "middle-zeroed.m4a", 0.4, 0.6);
     }
     static void TearDownTestSuite() { folder_.reset(); }
 
@@ -108,8 +113,9 @@ protected:
         std::ifstream in(In(name), std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
-    // Copies an MP4-family file with the second half of its top-level "mdat" payload zeroed.
-    static void ZeroHalfOfMediaData(const std::string& from, const std::string& to) {
+    // Copies an MP4-family file with the part of its top-level "mdat" payload from `begin` to
+    // `end` (fractions of it) zeroed.
+    static void ZeroMediaData(const std::string& from, const std::string& to, double begin, double end) {
         std::string data = Read(from);
         std::size_t at = 0;
         while (at + 8 <= data.size()) {
@@ -124,9 +130,10 @@ protected:
                 size = data.size() - at;
             }
             if (data.compare(at + 4, 4, "mdat") == 0) {
-                const std::size_t payload = static_cast<std::size_t>(size) - header;
-                std::fill_n(data.begin() + static_cast<std::ptrdiff_t>(at + header + payload / 2),
-                            payload - payload / 2, '\0');
+                const auto payload = static_cast<double>(size - header);
+                const auto first = static_cast<std::ptrdiff_t>(at + header + static_cast<std::size_t>(payload * begin));
+                const auto last = static_cast<std::ptrdiff_t>(at + header + static_cast<std::size_t>(payload * end));
+                std::fill(data.begin() + first, data.begin() + last, '\0');
                 folder_->WriteFile(to, data);
                 return;
             }
@@ -219,6 +226,33 @@ TEST_F(PlatformOutputCheck, AnOutputWhoseMediaDataIsDamagedFailsThoughItsLengthI
         EXPECT_EQ(asSource.HasAudio, output.HasAudio);
         EXPECT_DOUBLE_EQ(asSource.EndSeconds, output.EndSeconds);
         EXPECT_TRUE(asSource.Undecodable.empty()) << asSource.Undecodable;
+    }
+}
+
+// Only a few frames at each end are decoded; the middle between them is read too: damage there
+// (here zeros from 40 % to 60 % of the data, which no frame at either end shows) fails the check,
+// with a long run of pictures that depend on each other (H.264) as with short ones.
+TEST_F(PlatformOutputCheck, AnOutputDamagedOnlyInItsMiddleFailsToo) {
+    struct Case {
+        const char* output;
+        bool audioOnly;
+        const char* stream;
+    };
+    const Case cases[] = {
+        {"middle-zeroed.mp4", false, "video"},
+        {"middle-zeroed-h264.mp4", false, "video"},
+        {"middle-zeroed.m4a", true, "audio"},
+    };
+    AvMediaExaminer examiner;
+    const TMediaFacts source = examiner.ExamineSource(In("source.mp4"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        const TMediaFacts output = examiner.Examine(In(c.output));
+        const std::string reason = TOutputCheck::Judge(TOutputCheck::Expect(c.audioOnly, source, 0, 3), output);
+        const std::string prefix = std::string("the output's ") + c.stream + " cannot be decoded at ";
+        ASSERT_EQ(reason.rfind(prefix, 0), 0u) << reason;
+        EXPECT_GE(output.UndecodableAt, 0.5) << reason;
+        EXPECT_LE(output.UndecodableAt, 2.5) << reason;
     }
 }
 
