@@ -14,7 +14,7 @@
 class TLocalRowBackend : public IRowBackend {
 public:
     // How often the runs are looked at: a row's end is seen soon after its encoder's.
-    static constexpr int kPollMilliseconds = 50;
+    static constexpr int kPollMilliseconds = 20;
 
     // `scriptEncoder` is the path of the encoder that reads the program folder's script (the
     // stopper's first loop, as the window's Stop); `killAll` ends every encoder of the runner

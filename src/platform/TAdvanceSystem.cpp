@@ -3,7 +3,9 @@
 #include "platform/ChildSpawn.h"
 #include "platform/ProgramResolution.h"
 
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,6 +61,17 @@ bool ReadNewestPiece(int descriptor, int waiting, std::string& piece) {
         }
     }
     return readAny;
+}
+
+// A descriptor that becomes readable when the child ends (a pidfd), so that a pause is cut
+// short by its end; -1 where the system has none.
+int ChildEndDescriptor(pid_t child) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+#else
+    (void)child;
+    return -1;
+#endif
 }
 
 // True while the child runs. Once it has ended, `ended` is told while the child still holds
@@ -120,9 +133,18 @@ void TAdvanceSystem::Resume() {
     }
 }
 
-void TAdvanceSystem::Pause(std::chrono::milliseconds length) {
+void TAdvanceSystem::Pause(std::chrono::milliseconds length, int childEnd) {
     std::unique_lock lock(mutex_);
-    wake_.wait_for(lock, length, [this] { return finishing_; });
+    if (childEnd < 0 || finishing_) {
+        wake_.wait_for(lock, length, [this] { return finishing_; });
+        return;
+    }
+    lock.unlock();
+    // Ends at the child's end, so that a row that has ended is seen at once rather than after the
+    // pause that followed its last output.
+    pollfd end{childEnd, POLLIN, 0};
+    while (::poll(&end, 1, static_cast<int>(length.count())) < 0 && errno == EINTR) {
+    }
 }
 
 void TAdvanceSystem::Run() {
@@ -158,6 +180,7 @@ void TAdvanceSystem::Execute() {
         if (sessions_) {
             sessions_->Started(static_cast<std::uint32_t>(child));
         }
+        int childEnd = ChildEndDescriptor(child);
         bool active = true;
         int exitCode = -1;
         while (active) {
@@ -173,12 +196,13 @@ void TAdvanceSystem::Execute() {
                 if (OnOutput) {
                     OnOutput(piece);
                 }
-                Pause(timing_.HandOffPause);
+                if (active) Pause(timing_.HandOffPause, childEnd);
             } else if (active) {
-                Pause(timing_.IdlePause);
+                Pause(timing_.IdlePause, childEnd);
             }
         }
         exitCode_.store(exitCode);
+        if (childEnd >= 0) CloseDescriptor(childEnd);
     }
 
     // Our copies of the child's ends stay open until here: its input never reports the end,

@@ -56,7 +56,8 @@ public:
 private:
     void Execute();
     void Run();
-    void Pause(std::chrono::milliseconds length);
+    // `childEnd`: the child's end descriptor, which cuts the pause short; -1 for none.
+    void Pause(std::chrono::milliseconds length, int childEnd);
 
     const EncoderPrograms programs_;
     const AdvanceSystemTiming timing_;
