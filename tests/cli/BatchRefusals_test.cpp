@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "cli/CliTestSupport.h"
+#include "cli/ReportPath.h"
 
 using namespace cli_test;
 
@@ -41,15 +42,20 @@ TEST_F(BatchRefusals, AReportOverASourceTheListOrAnOutputIsRefusedAndNothingIsTo
         const char* what;
         std::vector<std::string> arguments;
         std::string said;
+        const char* earlier;  // a file the output folder holds before the run; empty: none
     } cases[] = {
-        {"a source", {"--report", clip.string(), clip.string()}, "--report: " + clip.string() + " is one of the sources"},
-        {"a source by another name", {"--report", link.string(), clip.string()}, " is one of the sources"},
-        {"the list", {"--list", list.string(), "--report", list.string()}, " is the --list file"},
+        {"a source", {"--report", clip.string(), clip.string()}, "--report: " + clip.string() + " is one of the sources", ""},
+        {"a source by another name", {"--report", link.string(), clip.string()}, " is one of the sources", ""},
+        {"the list", {"--list", list.string(), "--report", list.string()}, " is the --list file", ""},
         {"an output", {"--report", (out / "clip.mp4").string(), clip.string()},
-         " is where the output of " + clip.string() + " goes"},
+         " is where the output of " + clip.string() + " goes", ""},
+        // clip.mp4 is taken, so the output would go to clip_1.mp4, and the report over it.
+        {"an output's numbered name", {"--report", (out / "clip_1.mp4").string(), clip.string()},
+         " is where the output of " + clip.string() + " goes", "clip.mp4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        if (*c.earlier != '\0') std::ofstream(out / c.earlier) << "earlier";
         std::vector<std::string> arguments{"--out", out.string()};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         const RunResult run = RunProgram(folder.Batch(), arguments);
@@ -57,8 +63,25 @@ TEST_F(BatchRefusals, AReportOverASourceTheListOrAnOutputIsRefusedAndNothingIsTo
         EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
         EXPECT_TRUE(Bytes(clip) == clipBytes) << "the source was written";
         EXPECT_TRUE(Bytes(list) == listBytes) << "the list was written";
+        if (*c.earlier != '\0') {
+            EXPECT_EQ(Bytes(out / c.earlier), "earlier");
+            fs::remove(out / c.earlier);
+        }
         EXPECT_TRUE(fs::is_empty(out));
     }
+}
+
+// Only a name an output may take is refused: one the numbering never writes is the user's.
+TEST_F(BatchRefusals, AReportNamedLikeAnOutputButNoneOfThemIsWritten) {
+    const fs::path out = folder.Folder("out");
+    const std::vector<std::string> sources{(folder.Path() / "in" / "clip.mp4").string()};
+    for (const char* name : {"clip_01.mp4", "clip_0.mp4", "clip_.mp4", "clip_1x.mp4", "clip_1.json", "clip 1.mp4",
+                             "other_1.mp4", "../clip_1.mp4"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ReportPathConflict((out / name).string(), sources, "", out.string(), ".mp4", DefaultFileSystem()), "");
+    }
+    EXPECT_NE(ReportPathConflict((out / "clip_12.mp4").string(), sources, "", out.string(), ".mp4", DefaultFileSystem()),
+              "");
 }
 
 // "a.mp4<NUL>/x/other.mp4" names no file: converting a.mp4 into other.mp4 was what it did.
