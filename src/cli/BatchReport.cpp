@@ -1,5 +1,6 @@
 #include "cli/BatchReport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -65,14 +66,22 @@ std::string LocalTimeText() {
 }
 
 nlohmann::json ContextJson(const TReportContext& context) {
-    return {{"schema", kReportSchema},
-            {"program", kBatchProgramName},
-            {"version", KESTRAVA_FILE_VERSION},
-            {"host", HostName()},
-            {"started", context.Started},
-            {"ended", LocalTimeText()},
-            {"arguments", context.Arguments},
-            {"settings", context.Settings}};
+    nlohmann::json json = {{"schema", kReportSchema},
+                           {"program", kBatchProgramName},
+                           {"version", KESTRAVA_FILE_VERSION},
+                           {"host", HostName()},
+                           {"started", context.Started},
+                           {"ended", LocalTimeText()},
+                           {"arguments", context.Arguments},
+                           {"settings", context.Settings}};
+    // An argument that is not UTF-8 (a name with other bytes) shows U+FFFD in "arguments"; then
+    // every argument goes beside them in base64, in the same order, so the command can be rebuilt.
+    if (!std::all_of(context.Arguments.begin(), context.Arguments.end(), IsUtf8)) {
+        nlohmann::json exact = nlohmann::json::array();
+        for (const std::string& argument : context.Arguments) exact.push_back(Base64(argument));
+        json["arguments_base64"] = exact;
+    }
+    return json;
 }
 
 void AddExactBytes(nlohmann::json& object) {

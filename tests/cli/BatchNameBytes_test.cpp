@@ -1,5 +1,6 @@
 // Names that are not UTF-8 in the report and the JSON events: the text shows U+FFFD, and the
-// exact bytes travel beside it, so that bad\xff.mp4 and bad\xfe.mp4 can be told apart.
+// exact bytes travel beside it, so that bad\xff.mp4 and bad\xfe.mp4 can be told apart; the
+// report's command line the same.
 #include <gtest/gtest.h>
 
 #include "cli/CliTestSupport.h"
@@ -37,6 +38,15 @@ TEST(BatchNameBytes, ANameThatIsNotUtf8IsGivenWholeInBase64BesideItsText) {
                                                      "--report", report.string(), accented.string(),
                                                      fe.string(), ff.string()});
     ASSERT_EQ(run.exitCode, 0) << run.err;
+    // The command line too: its arguments are given whole beside their text, in their order.
+    const nlohmann::json context = ReadJson(report)["context"];
+    const std::vector<std::string> argv = {folder.Batch().string(), "--json", "--quiet", "--jobs", "1", "--out",
+                                           out.string(), "--report", report.string(), accented.string(),
+                                           fe.string(), ff.string()};
+    ASSERT_TRUE(context.contains("arguments_base64")) << context;
+    ASSERT_EQ(context["arguments_base64"].size(), argv.size());
+    for (std::size_t i = 0; i < argv.size(); ++i)
+        EXPECT_EQ(FromBase64(context["arguments_base64"][i]), argv[i]) << i;
     const nlohmann::json rows = ReadJson(report)["rows"];
     ASSERT_EQ(rows.size(), 3u);
     const struct {

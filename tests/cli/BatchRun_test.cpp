@@ -276,6 +276,7 @@ TEST_F(BatchRun, TheReportOpensWithWhatMadeItAndReplacesTheOldOneWhole) {
     std::vector<std::string> argv = {folder.Batch().string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     EXPECT_EQ(context["arguments"], argv);
+    EXPECT_FALSE(context.contains("arguments_base64")) << "every argument is UTF-8";
     for (const char* key : {"started", "ended"}) {
         const std::string stamp = context[key];
         EXPECT_EQ(stamp.size(), std::string("2024-05-01T14:03:22+02:00").size()) << stamp;
