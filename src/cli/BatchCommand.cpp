@@ -23,6 +23,8 @@
 #include "cli/ReportPath.h"
 #include "conversion/CommonLib.h"
 #include "media/TimeCode.h"
+#include "conversion/KnownSourceExaminer.h"
+#include "platform/AvMediaExaminer.h"
 #include "platform/AvMediaProbe.h"
 #include "platform/ProgramResolution.h"
 #include "profiles/ProfileFiles.h"
@@ -144,7 +146,11 @@ int Convert(const TBatchArguments& args, const std::string& appPath, const std::
         throw BatchUsageError("the output folder " + rows.Settings.OutputFolder + " cannot be made");
     }
 
+    // The check reads each source as the probe did: what the probe read is kept for it.
+    AvMediaExaminer outputs;
+    TKnownSourceExaminer examiner(outputs);
     AvMediaProbe probe;
+    probe.KeepFacts([&examiner](const std::string& name, const TMediaFacts& facts) { examiner.Remember(name, facts); });
     rows.Sources = ListSources(scan, probe, real, start, [&signals] { return signals.Count() > 0; });
     for (const TRefusedSource& refused : scan.Refused) Complain(refused.Path + ": " + refused.Reason);
     if (!args.Quiet)
@@ -170,7 +176,8 @@ int Convert(const TBatchArguments& args, const std::string& appPath, const std::
                          scan.NotProbed,
                          signals,
                          context,
-                         started};
+                         started,
+                         examiner};
     if (args.Slurm) return RunSlurmBatch(parts, rows.Settings.OutputFolder, AbsoluteFolder(appPath));
 
     if (args.DryRun) {

@@ -20,7 +20,6 @@
 #include "conversion/RowJudge.h"
 #include "conversion/RowVerdict.h"
 #include "conversion/SteadyClock.h"
-#include "platform/AvMediaExaminer.h"
 #include "platform/EncoderPlatform.h"
 #include "platform/RealTimeLoop.h"
 #include "storage/Errors.h"
@@ -135,8 +134,7 @@ int RunLocalBatch(TBatchRunParts& parts, int jobs) {
     encoders.runner.EndWithParent(SIGTERM);
     TLocalRowBackend backend(encoders.runner, encoders.stopper, parts.appPath + parts.naming.RavcName,
                              [&encoders] { encoders.KillAllNow(); });
-    AvMediaExaminer examiner;
-    TRowVerdictJudge judge(parts.real, &examiner, parts.log);
+    TRowVerdictJudge judge(parts.real, &parts.examiner, parts.log);
     SystemSteadyClock clock;
     TBatchEventsFan fan;
     TRowScheduler batch(std::move(parts.rows), parts.build,
@@ -196,8 +194,7 @@ int RunSlurmBatch(TBatchRunParts& parts, const std::string& outputFolder,
     TSlurmBackend backend(client, spec, parts.files, clock,
                           [&notice](const std::string& text) { notice(text); },
                           SlurmPatienceSeconds());
-    AvMediaExaminer examiner;
-    TRowVerdictJudge judge(parts.real, &examiner, parts.log);
+    TRowVerdictJudge judge(parts.real, &parts.examiner, parts.log);
     TBatchEventsFan fan;
     // Every row is built before the array is submitted, but a row's lines reach the log only
     // once Slurm holds it: the build's own lines wait beside the row until then. A build that

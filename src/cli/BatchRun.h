@@ -9,6 +9,7 @@
 #include "cli/BatchReport.h"
 #include "cli/BatchSignals.h"
 #include "cli/BatchSources.h"
+#include "conversion/OutputCheck.h"
 #include "conversion/RowScheduler.h"
 #include "storage/AppFunc.h"
 #include "storage/PathNaming.h"
@@ -29,6 +30,7 @@ struct TBatchRunParts {
     TBatchSignals& signals;
     TReportContext context;
     std::chrono::steady_clock::time_point started;
+    IMediaExaminer& examiner;              // the output check's, which knows the probed sources
 };
 
 // Runs the rows on this machine, `jobs` at once; shows, reports and logs them. The exit code.

@@ -236,6 +236,27 @@ const char* KindOf(const AVStream& stream) { return IsPicture(stream) ? "video" 
 
 }  // namespace
 
+TMediaFacts ReadStreamFacts(AVFormatContext& input) {
+    TMediaFacts facts;
+    for (unsigned i = 0; i < input.nb_streams; ++i) {
+        const AVStream& stream = *input.streams[i];
+        if (IsPicture(stream)) {
+            if (!facts.HasVideo) facts.FrameRate = FrameRateOf(stream);
+            facts.HasVideo = true;
+        } else if (IsSound(stream)) {
+            facts.HasAudio = true;
+        }
+    }
+    facts.Opened = facts.HasVideo || facts.HasAudio;
+    if (!facts.Opened) return facts;
+    facts.Seconds = ToldSeconds(input);
+    const AvStreamEnds ends = MeasureStreamEnds(input, facts.Seconds, kEndSeconds);
+    facts.EndSeconds = ends.any;
+    facts.AudioEndSeconds = ends.audio;
+    facts.CutOff = ends.cutOff;
+    return facts;
+}
+
 AvMediaExaminer::AvMediaExaminer(std::chrono::milliseconds bound) : bound_(bound) {
     av_log_set_level(AV_LOG_QUIET);
 }
@@ -253,25 +274,11 @@ TMediaFacts AvMediaExaminer::Read(const std::string& path, bool decode) {
         facts.TimedOut = Passed(deadline);
         return facts;
     }
-    for (unsigned i = 0; i < input->nb_streams; ++i) {
-        const AVStream& stream = *input->streams[i];
-        if (IsPicture(stream)) {
-            if (!facts.HasVideo) facts.FrameRate = FrameRateOf(stream);
-            facts.HasVideo = true;
-        } else if (IsSound(stream)) {
-            facts.HasAudio = true;
-        }
-    }
-    facts.Opened = facts.HasVideo || facts.HasAudio;
+    facts = ReadStreamFacts(*input);
     if (!facts.Opened) {
         facts.TimedOut = Passed(deadline);
         return facts;
     }
-    facts.Seconds = ToldSeconds(*input);
-    const AvStreamEnds ends = MeasureStreamEnds(*input, facts.Seconds, kEndSeconds);
-    facts.EndSeconds = ends.any;
-    facts.AudioEndSeconds = ends.audio;
-    facts.CutOff = ends.cutOff;
     if (!decode) {
         facts.TimedOut = Passed(deadline);
         return facts;

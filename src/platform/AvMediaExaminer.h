@@ -12,6 +12,13 @@
 // the container only estimates its length from the bit rate (raw AAC, MP3 without a header that
 // tells it), an audio-only file is read to its end to measure it. No file is read for longer
 // than the bound: one that would take longer is told as TimedOut.
+struct AVFormatContext;
+
+// What Examine tells of an input whose streams were found, without decoding it: its streams,
+// the length it tells and where its data ends (what ExamineSource gives). AvMediaProbe reads its
+// files so as well, so that a source it read need not be read again for the check.
+TMediaFacts ReadStreamFacts(AVFormatContext& input);
+
 class AvMediaExaminer : public IMediaExaminer {
 public:
     static constexpr std::chrono::milliseconds kDefaultBound{10000};

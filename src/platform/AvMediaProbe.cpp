@@ -13,6 +13,7 @@ extern "C" {
 #include <string>
 
 #include "platform/AvLocalInput.h"
+#include "platform/AvMediaExaminer.h"
 
 namespace {
 
@@ -170,8 +171,14 @@ std::int64_t AvMediaProbe::ReadMedia(const std::string& name, std::string& summa
     }
     // The streams may run on past what the header tells (the encoder converts them to their own
     // end): the larger of the two, as the output check reads it.
-    const double told = static_cast<double>(input->duration) / AV_TIME_BASE;
-    const AvStreamEnds ends = MeasureStreamEnds(*input, told, kTailSeconds);
-    const auto measured = static_cast<std::int64_t>(ends.any * 1000);
+    const TMediaFacts facts = ReadStreamFacts(*input);
+    double end = facts.EndSeconds;
+    if (!facts.Opened) {
+        const double told = static_cast<double>(input->duration) / AV_TIME_BASE;
+        end = MeasureStreamEnds(*input, told, kTailSeconds).any;
+    } else if (keeper_ && Clock::now() < deadline.at) {
+        keeper_(name, facts);
+    }
+    const auto measured = static_cast<std::int64_t>(end * 1000);
     return std::max(input->duration / (AV_TIME_BASE / 1000), measured);
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <string>
 
+#include "conversion/OutputCheck.h"
 #include "media/MediaProbe.h"
 
 // How long the probe may take over one file. libavformat is interrupted when a limit passes, so
@@ -19,10 +22,17 @@ struct AvProbeLimits {
 // nothing they name (a playlist or any other input that names further files has no duration), and libav's own log is silenced for the whole process.
 class AvMediaProbe : public IMediaProbe {
 public:
+    // Told what a file holds as the output check reads a source (ReadStreamFacts), from the
+    // probe's own reading of it: for each file read in time whose length the probe measured
+    // from its streams' end (not one it had to read through because its container only guesses).
+    using FactsKeeper = std::function<void(const std::string& name, const TMediaFacts& facts)>;
+
     explicit AvMediaProbe(AvProbeLimits limits = {});
     std::int64_t GetMediaMilliseconds(const std::string& name) override;
     std::int64_t ReadMedia(const std::string& name, std::string& summary) override;
+    void KeepFacts(FactsKeeper keeper) { keeper_ = std::move(keeper); }
 
 private:
     AvProbeLimits limits_;
+    FactsKeeper keeper_;
 };

@@ -1,6 +1,7 @@
 // The output check on real files: outputs of the real encoder, a cut-off file, a file without
 // its audio, and sources whose header promises more than they hold.
 #include "platform/AvMediaExaminer.h"
+#include "platform/AvMediaProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -306,6 +307,33 @@ TEST_F(PlatformOutputCheck, AHeaderTheStreamsContradictIsNotBelieved) {
     const TMediaFacts cut = examiner.ExamineSource(In("cut-source.mp4"));
     EXPECT_TRUE(cut.CutOff);
     EXPECT_EQ(TOutputCheck::Expect(false, cut, 0, 8).Seconds, 8);
+}
+
+// The batch keeps what its probe read of each source for the check: it must be what the
+// examiner reads of it, for a whole source, a cut one, one whose sound ends early, a silent one,
+// and one whose header claims far more than it holds.
+TEST_F(PlatformOutputCheck, TheProbeReadsASourceAsTheCheckDoes) {
+    std::map<std::string, TMediaFacts> kept;
+    AvMediaProbe probe;
+    probe.KeepFacts([&kept](const std::string& name, const TMediaFacts& facts) { kept[name] = facts; });
+    AvMediaExaminer examiner;
+    for (const char* name : {"source.mp4", "whole.mp4", "cut-source.mp4", "short-sound.mp4", "silent.mp4", "claims.aiff"}) {
+        SCOPED_TRACE(name);
+        if (!fs::exists(In(name))) continue;  // claims.aiff is made by the test above
+        std::string summary;
+        EXPECT_GT(probe.ReadMedia(In(name), summary), 0);
+        ASSERT_EQ(kept.count(In(name)), 1u);
+        const TMediaFacts& read = kept[In(name)];
+        const TMediaFacts examined = examiner.ExamineSource(In(name));
+        EXPECT_TRUE(read.Opened);
+        EXPECT_EQ(read.HasVideo, examined.HasVideo);
+        EXPECT_EQ(read.HasAudio, examined.HasAudio);
+        EXPECT_DOUBLE_EQ(read.Seconds, examined.Seconds);
+        EXPECT_DOUBLE_EQ(read.EndSeconds, examined.EndSeconds);
+        EXPECT_DOUBLE_EQ(read.AudioEndSeconds, examined.AudioEndSeconds);
+        EXPECT_EQ(read.CutOff, examined.CutOff);
+    }
+    EXPECT_GE(kept.size(), 5u);
 }
 
 TEST_F(PlatformOutputCheck, FactsOfSourcesAndNonMedia) {
