@@ -15,8 +15,16 @@
 // resolved and shell-quoted), into an output folder that already holds 1,000 outputs; then the
 // whole command's --dry-run over 4,000 distinct and 1,000 same-named real clips (hard links of
 // one), whose time the probe of each source adds to (WHOLE 0 leaves that out).
+//
+//   batch_cli_bench --own-work [CLIPS] [REPEATS] [OTHER_PROGRAM_FOLDER]
+// The command's own work per row against the encoding: CLIPS (12) of the short clips converted
+// to MP4 and to MP3 by kestrava-batch with its default jobs and by the ffmpeg program file after
+// file, REPEATS (5) times, the two taking turns; each pair's wall times, and the median of their
+// ratios. With OTHER_PROGRAM_FOLDER (one holding another build's kestrava-batch, favc and ravc)
+// that build takes its turn too, so that two builds are compared in one run.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -37,6 +45,7 @@
 #include "platform/ProgramResolution.h"
 #include "fakes/ConversionRig.h"
 #include "media/TimeCode.h"
+#include "platform/AvMediaExaminer.h"
 #include "platform/AvMediaProbe.h"
 #include "platform/RealBatchRig.h"
 #include "platform/RealTimeLoop.h"
@@ -201,6 +210,118 @@ void TimeCommand(const std::string& command, double& wall, double& processor) {
                 seconds(before.ru_stime);
 }
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::string LoadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+// A program folder for a run: the three programs copied from `from` (a file each, as the
+// build's targets name them, or a folder holding them by those names).
+fs::path ProgramFolderFrom(const fs::path& root, const std::string& name, const std::vector<fs::path>& programs) {
+    const fs::path program = root / name;
+    fs::create_directories(program / "Config");
+    for (const fs::path& file : programs) fs::copy_file(file, program / file.filename());
+    return program;
+}
+
+// What the command's check of each row costs in this process: the source examined (as the check
+// reads it), the output examined (decoded where the check decodes), summed over the rows.
+void CheckCost(const std::vector<Clip>& clips, const fs::path& outputs) {
+    AvMediaExaminer examiner;
+    std::vector<std::string> made;
+    for (const auto& entry : fs::directory_iterator(outputs))
+        if (entry.is_regular_file()) made.push_back(entry.path().string());
+    double sources = 0, examined = 0;
+    for (int pass = 0; pass < 2; ++pass) {  // the first pass warms the page cache
+        sources = examined = 0;
+        for (const Clip& clip : clips) {
+            const auto start = Clock::now();
+            examiner.ExamineSource(clip.path);
+            sources += Since(start);
+        }
+        for (const std::string& output : made) {
+            const auto start = Clock::now();
+            const TMediaFacts facts = examiner.Examine(output);
+            examined += Since(start);
+            if (pass == 1 && !facts.Undecodable.empty()) std::fprintf(stderr, "%s: %s\n", output.c_str(), facts.Undecodable.c_str());
+        }
+    }
+    std::printf("  the check in this process: a source examined %.1f ms, an output %.1f ms\n",
+                sources * 1000 / clips.size(), examined * 1000 / std::max<std::size_t>(1, made.size()));
+}
+
+int OwnWork(int count, int repeats, const std::string& other) {
+    const std::vector<Clip> clips = MakeClips(count);
+    int media = 0;
+    for (const Clip& clip : clips) media += clip.seconds;
+    const fs::path root = fs::temp_directory_path() / ("kestrava-own-work-bench-" + std::to_string(::getpid()));
+    std::vector<std::pair<std::string, fs::path>> builds;
+    builds.emplace_back("this build", ProgramFolderFrom(root, "program", {KESTRAVA_BATCH, KESTRAVA_FAVC, KESTRAVA_RAVC}));
+    if (!other.empty()) {
+        const fs::path from = other;
+        builds.emplace_back("other build", ProgramFolderFrom(root, "other",
+                                                            {from / "kestrava-batch", from / "favc", from / "ravc"}));
+    }
+    const fs::path list = root / "list.txt";
+    {
+        std::ofstream out(list);
+        for (const Clip& clip : clips) out << clip.path << "\n";
+    }
+    std::printf("%d clips, %d s of media, %ld processors, %d repetitions; load average at the start: %s\n", count,
+                media, ::sysconf(_SC_NPROCESSORS_ONLN), repeats, LoadAverage().c_str());
+    const struct {
+        int type;
+        const char* name;
+    } types[] = {{0, "mp4"}, {4, "mp3"}};
+    for (const auto& t : types) {
+        std::vector<std::vector<double>> ratios(builds.size());
+        std::printf("\n%s  (wall seconds: ffmpeg file after file", t.name);
+        for (const auto& build : builds) std::printf(", kestrava-batch of %s", build.first.c_str());
+        std::printf(")\n");
+        for (int r = 0; r < repeats; ++r) {
+            const fs::path base = root / (std::string(t.name) + "-" + std::to_string(r));
+            const fs::path outFfmpeg = base / "ffmpeg";
+            fs::create_directories(outFfmpeg);
+            std::vector<double> batch(builds.size());
+            // Turns alternate, so that a machine growing busier or quieter favours neither.
+            const bool ffmpegFirst = r % 2 == 0;
+            double ffmpeg = ffmpegFirst ? FfmpegFileAfterFile(clips, t.type, outFfmpeg) : 0;
+            for (std::size_t b = 0; b < builds.size(); ++b) {
+                const std::size_t which = r % 2 == 0 ? b : builds.size() - 1 - b;
+                const fs::path out = base / ("batch" + std::to_string(which));
+                fs::create_directories(out);
+                batch[which] = BatchCommand(builds[which].second, list, t.name, 0, out);
+                if (OutputsIn(out) != count) std::fprintf(stderr, "%s wrote %d of %d outputs\n",
+                                                          builds[which].first.c_str(), OutputsIn(out), count);
+            }
+            if (!ffmpegFirst) ffmpeg = FfmpegFileAfterFile(clips, t.type, outFfmpeg);
+            std::printf("  run %d: ffmpeg %6.2f", r + 1, ffmpeg);
+            for (std::size_t b = 0; b < builds.size(); ++b) {
+                ratios[b].push_back(batch[b] / ffmpeg);
+                std::printf("   %s %6.2f (%.2f)", builds[b].first.c_str(), batch[b], batch[b] / ffmpeg);
+            }
+            std::printf("   load %s\n", LoadAverage().c_str());
+            std::fflush(stdout);
+            if (r + 1 == repeats) CheckCost(clips, base / "batch0");
+            fs::remove_all(base);
+        }
+        for (std::size_t b = 0; b < builds.size(); ++b)
+            std::printf("  median ratio kestrava-batch / ffmpeg, %s: %.3f\n", builds[b].first.c_str(),
+                        Median(ratios[b]));
+    }
+    std::printf("\nload average at the end: %s\n", LoadAverage().c_str());
+    fs::remove_all(root);
+    return 0;
+}
+
 int Names(int distinct, int same, bool whole) {
     const fs::path root = fs::temp_directory_path() / ("kestrava-names-bench-" + std::to_string(::getpid()));
     const fs::path program = root / "program";
@@ -262,6 +383,8 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--names")
         return Names(argc > 2 ? std::atoi(argv[2]) : 100000, argc > 3 ? std::atoi(argv[3]) : 10000,
                      argc > 4 ? std::atoi(argv[4]) != 0 : true);
+    if (argc > 1 && std::string(argv[1]) == "--own-work")
+        return OwnWork(argc > 2 ? std::atoi(argv[2]) : 12, argc > 3 ? std::atoi(argv[3]) : 5, argc > 4 ? argv[4] : "");
     const int count = argc > 1 ? std::atoi(argv[1]) : 20;
     const std::vector<Clip> clips = MakeClips(count);
     int media = 0;
