@@ -169,7 +169,7 @@ void TBatchConversion::PollEncoders() {
 // The run ends about a second after its child; freeing it only then keeps the GUI thread from
 // waiting on the worker.
 void TBatchConversion::WaitForRunEnd() {
-    if (ConvertThread && !ConvertThread->Finished()) {
+    if (ConvertThread && !(ConvertThread->Finished() && ConvertThread->OutputDelivered())) {
         c_.scheduler.After(timings_.PollInterval, [this] { WaitForRunEnd(); });
         return;
     }

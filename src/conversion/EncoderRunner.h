@@ -12,6 +12,11 @@ public:
     // True once the run has ended (the child is gone and its pipes are closed); destroying a
     // finished run does not wait.
     virtual bool Finished() const = 0;
+    // True once every piece of output the run read has reached its `onOutput`: a finished run's
+    // last pieces may still be on their way to the GUI thread, and what its encoder said last
+    // (its failure, its notes, its last time) is known only once they are there. A row is judged
+    // when both are true. A run that hands its pieces over at once need not say.
+    virtual bool OutputDelivered() const { return true; }
     // Once finished: the program's exit code (0 to 255), or kNoExitCode when it could not be
     // started or was ended by a signal.
     static constexpr int kNoExitCode = -1;

@@ -17,7 +17,7 @@ void TLocalRowBackend::Start(const std::vector<std::size_t>& indices,
 void TLocalRowBackend::Poll(IRowReports& reports) {
     std::vector<Run> ended;
     for (auto it = runs_.begin(); it != runs_.end();) {
-        if (it->run && !it->run->Finished()) {
+        if (it->run && !(it->run->Finished() && it->run->OutputDelivered())) {
             ++it;
             continue;
         }

@@ -10,6 +10,7 @@ struct HandOffTarget {
         : Callback(std::move(callback)) {}
     const IEncoderRunner::OutputCallback Callback;
     std::atomic<bool> Alive{true};
+    std::atomic<int> OnTheirWay{0};  // pieces posted and not yet served
 };
 
 class PosixEncoderRun : public IEncoderRun {
@@ -22,9 +23,13 @@ public:
           system_(
               commandLine,
               [weak = std::weak_ptr<HandOffTarget>(target), poster](const std::string& piece) {
+                  // Counted before the run can count as finished (the worker posts, then ends).
+                  if (const auto strong = weak.lock()) strong->OnTheirWay.fetch_add(1);
                   poster->Post([weak, piece] {
                       const auto strong = weak.lock();
-                      if (strong && strong->Alive.load() && strong->Callback) {
+                      if (!strong) return;
+                      strong->OnTheirWay.fetch_sub(1);
+                      if (strong->Alive.load() && strong->Callback) {
                           strong->Callback(piece);
                       }
                   });
@@ -40,6 +45,7 @@ public:
     }
 
     bool Finished() const override { return system_.Finished(); }
+    bool OutputDelivered() const override { return target_->OnTheirWay.load() == 0; }
     int ExitCode() const override { return system_.ExitCode(); }
 
 private:

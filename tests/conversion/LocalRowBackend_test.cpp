@@ -58,4 +58,31 @@ TEST(LocalRowBackend, AfterTheStopARowIsStoppedOnlyWhenItsEncoderWas) {
     }
 }
 
+// An encoder that has ended may have said its last words (its failure, what its source lost)
+// just before: the row ends only once they have reached the batch, which judges it by them.
+TEST(LocalRowBackend, ARowEndsOnlyOnceItsEncodersLastOutputHasComeIn) {
+    MemoryFileSystem fs;
+    fs.AddFolder("/prog");
+    TAppFunc appFunc("/prog/", fs);
+    FakeProcessTable table;
+    FakeEncoderRunner runner(table);
+    TSysFunc sys(table);
+    ManualScheduler scheduler;
+    TEncoderStopper stopper(sys, appFunc, scheduler, NativeNaming());
+    TLocalRowBackend backend(runner, stopper, "/prog/ravc", {});
+    std::vector<TRowResult> rows(1);
+    rows[0].Row.CommandLine = "/prog/favc -y -i \"/videos/clip.avi\" \"/out/clip.mp4\"";
+    LastEnding reports;
+    backend.Start({0}, rows, reports);
+    runner.exitCode = 1;
+    runner.EndLatest();
+    runner.delivered = false;
+    backend.Poll(reports);
+    EXPECT_FALSE(reports.last.has_value()) << "ended before its last output came in";
+    runner.delivered = true;
+    backend.Poll(reports);
+    ASSERT_TRUE(reports.last.has_value());
+    EXPECT_EQ(reports.last->ExitCode, 1);
+}
+
 }  // namespace

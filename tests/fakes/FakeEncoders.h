@@ -58,6 +58,7 @@ public:
     int freed = 0;
     bool finished = true;  // what Finished() reports once the process has gone
     int exitCode = 0;      // what ExitCode() reports for every run
+    bool delivered = true; // what OutputDelivered() reports: no piece of output is on its way
 
     std::unique_ptr<IEncoderRun> Start(const std::string& commandLine,
                                        OutputCallback onOutput) override {
@@ -79,6 +80,7 @@ private:
         ~Run() override { ++runner.freed; }
         bool Finished() const override { return !runner.table_.Has(pid) && runner.finished; }
         int ExitCode() const override { return runner.exitCode; }
+        bool OutputDelivered() const override { return runner.delivered; }
         FakeEncoderRunner& runner;
         std::uint32_t pid;
     };

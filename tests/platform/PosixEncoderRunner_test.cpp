@@ -212,6 +212,24 @@ TEST_F(PlatformEncoderRunner, FinishedTellsWhenTheRunHasEnded) {
     EXPECT_LT(Clock::now() - started, 50ms);
 }
 
+// The child's last words may still wait in the GUI thread's queue when the run has finished:
+// the run says so until they have been served.
+TEST_F(PlatformEncoderRunner, AFinishedRunTellsWhetherItsLastPiecesHaveBeenServed) {
+    auto poster = std::make_shared<QueuePoster>();
+    PosixEncoderRunner runner(poster, Programs(), kQuick);
+    Recorder recorder;
+    auto run = runner.Start(Line("status 1 0"), recorder.Callback());
+    const auto until = Clock::now() + 3s;
+    while (!run->Finished() && Clock::now() < until) std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(run->Finished());
+    ASSERT_GT(poster->Pending(), 0u);
+    EXPECT_FALSE(run->OutputDelivered());
+    poster->Drain();
+    EXPECT_TRUE(run->OutputDelivered());
+    ASSERT_FALSE(recorder.Pieces().empty());
+    EXPECT_NE(recorder.Pieces().back().find("status-1"), std::string::npos) << recorder.Pieces().back();
+}
+
 TEST_F(PlatformEncoderRunner, ExitCodeIsTheChildsOrNoneForALineThatDidNotStart) {
     const std::vector<std::pair<std::string, int>> cases = {
         {Line("exit 0"), 0},
