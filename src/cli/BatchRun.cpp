@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -145,15 +146,31 @@ int RunLocalBatch(TBatchRunParts& parts, int jobs) {
     return Finish(parts, batch, SecondsSince(parts.started));
 }
 
-int SlurmPatienceSeconds() {
-    const char* text = std::getenv("KESTRAVA_SLURM_PATIENCE");
-    int seconds = 0;
+namespace {
+
+// The whole number in the environment variable `name` when it is one within [low, high], else
+// `fallback`.
+int WholeNumberFromEnvironment(const char* name, int low, int high, int fallback) {
+    const char* text = std::getenv(name);
+    int value = 0;
     if (text != nullptr && *text != '\0') {
         const char* end = text + std::char_traits<char>::length(text);
-        const auto [stop, error] = std::from_chars(text, end, seconds);
-        if (error == std::errc() && stop == end && seconds >= 0) return seconds;
+        const auto [stop, error] = std::from_chars(text, end, value);
+        if (error == std::errc() && stop == end && value >= low && value <= high) return value;
     }
-    return TSlurmBackend::kPatienceSeconds;
+    return fallback;
+}
+
+}  // namespace
+
+int SlurmPatienceSeconds() {
+    return WholeNumberFromEnvironment("KESTRAVA_SLURM_PATIENCE", 0, std::numeric_limits<int>::max(),
+                                      TSlurmBackend::kPatienceSeconds);
+}
+
+int SlurmPollMilliseconds() {
+    return WholeNumberFromEnvironment("KESTRAVA_SLURM_POLL_MS", kLeastSlurmPollMilliseconds,
+                                      kMostSlurmPollMilliseconds, TSlurmBackend::kPollMilliseconds);
 }
 
 int RunSlurmBatch(TBatchRunParts& parts, const std::string& outputFolder,
@@ -195,7 +212,7 @@ int RunSlurmBatch(TBatchRunParts& parts, const std::string& outputFolder,
     TNotice notice = Complain;
     TSlurmBackend backend(client, spec, parts.files, clock,
                           [&notice](const std::string& text) { notice(text); },
-                          SlurmPatienceSeconds());
+                          SlurmPatienceSeconds(), SlurmPollMilliseconds());
     AvMediaExaminer examiner;
     TRowVerdictJudge judge(parts.real, &examiner, parts.log);
     TBatchEventsFan fan;

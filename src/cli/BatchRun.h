@@ -44,3 +44,11 @@ int RunSlurmBatch(TBatchRunParts& parts, const std::string& outputFolder,
 // How long an unreachable Slurm controller is waited for: KESTRAVA_SLURM_PATIENCE seconds when
 // set to a whole number, else TSlurmBackend::kPatienceSeconds.
 int SlurmPatienceSeconds();
+
+// How often the controller is asked how the tasks stand: KESTRAVA_SLURM_POLL_MS milliseconds
+// when set to a whole number within the bounds, else TSlurmBackend::kPollMilliseconds. A busy
+// controller is spared by a longer period; the counted-poll rules (a forgotten or cancelled task)
+// scale with it.
+constexpr int kLeastSlurmPollMilliseconds = 100;
+constexpr int kMostSlurmPollMilliseconds = 60000;
+int SlurmPollMilliseconds();

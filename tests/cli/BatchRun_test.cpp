@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "cli/BatchFileSystem.h"
+#include "cli/BatchRun.h"
 #include "cli/CliTestSupport.h"
 #include "fakes/ConversionRig.h"
 #include "fakes/MediaCache.h"
@@ -395,6 +396,31 @@ TEST_F(BatchRun, AWholeRawAacFileWhoseRateChangesConvertsWhole) {
     ASSERT_EQ(json["rows"].size(), 1u) << run.err;
     EXPECT_EQ(json["rows"][0]["check"], "passed") << json["rows"][0]["reason"];
     EXPECT_NEAR(ProbeSeconds(out / "joined.m4a"), seconds, 0.1);
+}
+
+// The Slurm periods a user may set through the environment: a whole number within the bounds,
+// else the default, so that a typo never makes the batch hammer the controller or give up at once.
+TEST(BatchRunSlurmPeriods, AreTakenFromTheEnvironmentWithinTheirBoundsElseTheDefault) {
+    const char* before = std::getenv("KESTRAVA_SLURM_POLL_MS");
+    const std::string kept = before ? before : "";
+    const struct {
+        const char* text;
+        int poll;
+    } cases[] = {{"200", 200},   {"100", 100},  {"60000", 60000}, {"99", 1000}, {"60001", 1000},
+                 {"0", 1000},    {"-5", 1000},  {"250ms", 1000},  {"", 1000},   {"1e3", 1000}};
+    for (const auto& c : cases) {
+        ::setenv("KESTRAVA_SLURM_POLL_MS", c.text, 1);
+        EXPECT_EQ(SlurmPollMilliseconds(), c.poll) << '"' << c.text << '"';
+    }
+    ::unsetenv("KESTRAVA_SLURM_POLL_MS");
+    EXPECT_EQ(SlurmPollMilliseconds(), 1000);
+    if (before) ::setenv("KESTRAVA_SLURM_POLL_MS", kept.c_str(), 1);
+
+    ::setenv("KESTRAVA_SLURM_PATIENCE", "0", 1);
+    EXPECT_EQ(SlurmPatienceSeconds(), 0);
+    ::setenv("KESTRAVA_SLURM_PATIENCE", "ten", 1);
+    EXPECT_EQ(SlurmPatienceSeconds(), 600);
+    ::unsetenv("KESTRAVA_SLURM_PATIENCE");
 }
 
 }  // namespace

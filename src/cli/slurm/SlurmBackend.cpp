@@ -62,13 +62,15 @@ std::string SlurmJobNameFor(const std::string& workFolder) {
 
 TSlurmBackend::TSlurmBackend(ISlurmClient& slurm, SlurmArraySpec spec, IFileSystem& files,
                              const ISteadyClock& clock,
-                             std::function<void(const std::string&)> notice, int patienceSeconds)
+                             std::function<void(const std::string&)> notice, int patienceSeconds,
+                             int pollMilliseconds)
     : slurm_(slurm),
       spec_(std::move(spec)),
       files_(files),
       clock_(clock),
       notice_(std::move(notice)),
-      patienceMs_(static_cast<std::int64_t>(std::max(0, patienceSeconds)) * 1000) {}
+      patienceMs_(static_cast<std::int64_t>(std::max(0, patienceSeconds)) * 1000),
+      pollMs_(std::max(1, pollMilliseconds)) {}
 
 std::string TSlurmBackend::Refusal(const TConversionRow& row) const {
     if (!row.UsesScript) return {};

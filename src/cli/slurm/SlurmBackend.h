@@ -44,11 +44,13 @@ public:
 
     // `files` writes the working files; `notice` tells the user what the rows cannot (a cancel
     // that failed, what may still run). `spec.WorkFolder` is made by the caller.
+    // `pollMilliseconds` is the time between two squeue calls; the rules above count polls, so
+    // they scale with it.
     TSlurmBackend(ISlurmClient& slurm, SlurmArraySpec spec, IFileSystem& files,
                   const ISteadyClock& clock, std::function<void(const std::string&)> notice,
-                  int patienceSeconds = kPatienceSeconds);
+                  int patienceSeconds = kPatienceSeconds, int pollMilliseconds = kPollMilliseconds);
 
-    int PollMilliseconds() const override { return kPollMilliseconds; }
+    int PollMilliseconds() const override { return pollMs_; }
     bool TakesAllRows() const override { return true; }
     std::string Refusal(const TConversionRow& row) const override;
     // Writes the working files and submits the array. RowBackendError when they cannot be
@@ -89,6 +91,7 @@ private:
     const ISteadyClock& clock_;
     std::function<void(const std::string&)> notice_;
     std::int64_t patienceMs_;
+    int pollMs_;
     std::vector<Task> tasks_;
     std::string job_;
     bool stopping_ = false;

@@ -127,8 +127,9 @@ TEST_F(SlurmTrouble, AControllerThatGoesAwayWhileTheTasksEndIsWaitedFor) {
     StartedRun run(folder.Batch(), Batch({"--jobs", "2"}, sources), setup_);
     ASSERT_TRUE(WaitFor(60, [&] { return fs::exists(away); })) << run.Err();
     SuiteSlurm::Cluster().StopController();
-    // Longer than ten polls: a batch that counts a failed squeue as a missing task fails here.
-    std::this_thread::sleep_for(std::chrono::seconds(12));
+    // Fifteen polls (the suite polls five times a second): a batch that counts a failed squeue as
+    // a missing task, forgotten after ten, fails here.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
     ASSERT_TRUE(SuiteSlurm::Cluster().StartController()) << SuiteSlurm::Cluster().Logs();
     fs::remove(away);
     RunResult result;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <exception>
 
 PrivateSlurm* SuiteSlurm::slurm_ = nullptr;
@@ -22,6 +23,10 @@ public:
 
 void SuiteSlurm::Start() {
     if (slurm_ != nullptr) return;
+    // The private controller answers at once: the batches under test ask it five times a second,
+    // which makes every rule that counts polls (a forgotten task, a cancelled pending one) five
+    // times quicker to show.
+    ::setenv("KESTRAVA_SLURM_POLL_MS", "200", 1);
     slurm_ = new PrivateSlurm();
     failure_.clear();
     try {
