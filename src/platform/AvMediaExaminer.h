@@ -8,7 +8,7 @@
 // frame rate, and whether the first and last seconds of its picture and sound streams decode
 // (libavcodec). Only local files are opened, as by AvMediaProbe. The last seconds are found by
 // a seek; where the container only estimates its length from the bit rate (raw AAC, MP3
-// without a header that tells it), an audio-only file is read to its end to measure it. No
+// without a header that tells it), the file is read to measure it (within AvRawReadBound). No
 // file is read for longer than the bound: one that would take longer is told as TimedOut.
 class AvMediaExaminer : public IMediaExaminer {
 public:
