@@ -321,7 +321,7 @@ void TBatchConversion::ShowRowEnd() {
     } else if (failed_.size() > failedBefore_) {
         ShowResult(rowIndex_, FailedOutcome(failed_.back().Message));
     } else {
-        ShowResult(rowIndex_, ConvertedOutcome(row_.OutputFile));
+        ShowResult(rowIndex_, ConvertedOutcome(row_.OutputFile, notes_.Text()));
     }
 }
 

@@ -36,12 +36,22 @@ bool TakeEncoderOutput(TRowResult& result, const std::string& text) {
     const std::string line = TBatchConversion::LastLine(text);
     if (line.empty()) return false;
     result.LastMessage = line;
-    const auto field = kestrava::status::StatusTimeField(line, result.Row.AudioOnly);
-    if (!field) return false;
-    try {
-        result.Encoded = TextToNumber(*field);
-    } catch (const ConvertError&) {
-        return false;
+    // The newest line that holds a time, from the end back.
+    for (std::size_t end = text.size(); end > 0;) {
+        const std::size_t cut = text.find_last_of("\r\n", end - 1);
+        const std::size_t begin = cut == std::string::npos ? 0 : cut + 1;
+        const auto field =
+            kestrava::status::StatusTimeField(text.substr(begin, end - begin), result.Row.AudioOnly);
+        if (field) {
+            try {
+                result.Encoded = TextToNumber(*field);
+                return true;
+            } catch (const ConvertError&) {
+                return false;
+            }
+        }
+        if (cut == std::string::npos) break;
+        end = cut;
     }
-    return true;
+    return false;
 }

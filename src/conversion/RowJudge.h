@@ -35,6 +35,7 @@ private:
 };
 
 // Takes the newest piece of a row's encoder output: its last line becomes the row's last message
-// and the time in it the row's encoded seconds; its notes of what was skipped are kept. True when
-// the encoded seconds were read.
+// and the time of its newest status line the row's encoded seconds (an encoder's last status may
+// be followed by its closing words in the same piece); its notes of what was skipped are kept.
+// True when the encoded seconds were read.
 bool TakeEncoderOutput(TRowResult& result, const std::string& text);

@@ -23,8 +23,9 @@ TRowOutcome ConvertingOutcome(double encoded, double length) {
     return TRowOutcome{"Converting " + std::to_string(RowPercent(encoded, length)) + " %", {}, {}};
 }
 
-TRowOutcome ConvertedOutcome(const std::string& outputFile) {
-    return TRowOutcome{"Converted \u2192 " + BaseName(outputFile), outputFile, outputFile};
+TRowOutcome ConvertedOutcome(const std::string& outputFile, const std::string& note) {
+    if (note.empty()) return TRowOutcome{"Converted \u2192 " + BaseName(outputFile), outputFile, outputFile};
+    return TRowOutcome{"Converted: " + note.substr(0, note.find('\n')), outputFile + "\n" + note, outputFile};
 }
 
 TRowOutcome FailedOutcome(const std::string& reason) {

@@ -29,8 +29,11 @@ int RowPercent(double encoded, double length);
 // "Converting 42 %": `encoded` seconds written of a segment of `length` seconds (none known: 0 %),
 // never 100 % before the row has ended.
 TRowOutcome ConvertingOutcome(double encoded, double length);
-// "Converted → clip.mp4", the whole path as the tip.
-TRowOutcome ConvertedOutcome(const std::string& outputFile);
+// "Converted → clip.mp4", the whole path as the tip. With a note of what the encoder skipped or
+// filled in ("18 damaged audio packets skipped (of 390)"), "Converted: " and the note's first
+// line, the whole path and the whole note as the tip: an output that lacks some of its source is
+// told in its row, not in the log alone.
+TRowOutcome ConvertedOutcome(const std::string& outputFile, const std::string& note = {});
 // "Failed: " and the reason's first line; the whole reason as the tip.
 TRowOutcome FailedOutcome(const std::string& reason);
 // "Stopped (partial, plays to 0:19)" for a partial output of `seconds` seconds; "Stopped (no

@@ -94,7 +94,7 @@ void TRowsBatch::RowProgress(const TRowResult& row) {
 
 void TRowsBatch::RowEnded(const TRowResult& row) {
     switch (row.State) {
-        case TRowState::Converted: Show(row, ConvertedOutcome(row.Row.OutputFile)); break;
+        case TRowState::Converted: Show(row, ConvertedOutcome(row.Row.OutputFile, row.Notes.Text())); break;
         case TRowState::Failed:
             failed_.push_back(TFailedRow{row.Row.Source, row.Reason});
             Show(row, FailedOutcome(row.Reason));

@@ -45,6 +45,8 @@ void EncodeAudio(const EncodedStream& audio, int instances, const std::atomic<bo
                  Muxer& muxer, StageFlags& flags, const Failure& failure) {
     if (instances > 1) {
         EncodeAudioOnInstances(audio, instances, stop, queues, muxer, flags, failure);
+        if (!failure.Failed())
+            muxer.SoundEnded(stop.load());
         return;
     }
     AVCodecContext* e = audio.encoder.get();
@@ -63,6 +65,7 @@ void EncodeAudio(const EncodedStream& audio, int instances, const std::atomic<bo
         return;
     EncodeFrame(e, nullptr, packet.get(), muxer, audio.stream, false);
     flags.audioDone = true;
+    muxer.SoundEnded(stop.load());
 }
 
 }  // namespace kestrava::encoder

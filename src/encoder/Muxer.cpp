@@ -28,6 +28,7 @@ void Muxer::Write(AVPacket* packet, AVStream* stream, AVRational encoderBase, bo
     packet->stream_index = stream->index;
     const int64_t endTs = (packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts) + packet->duration;
     const double end = endTs * av_q2d(stream->time_base);
+    const double frame = packet->duration * av_q2d(stream->time_base);
     const double quality = video ? PacketQuality(packet) : -1;
     std::lock_guard lock(mutex_);
     if (video) {
@@ -38,39 +39,108 @@ void Muxer::Write(AVPacket* packet, AVStream* stream, AVRational encoderBase, bo
     }
     if (video || !timeByPictures_)
         progress_.seconds = std::max(progress_.seconds, end);
-    if (!video && holdSound_) {
-        HeldSound sound{nullptr, end, packet->duration * av_q2d(stream->time_base)};
+    if (!video && stream->index == soundIndex_)
+        soundEnd_ = std::max(soundEnd_, end);
+    if (video) {
+        if (!HoldPicture(packet, end, frame))
+            WriteLocked(packet, end, true);
+        // The picture's end moved on, whether this picture waits or not.
+        ReleaseHeldSound();
+        return;
+    }
+    bool held = false;
+    if (holdSound_) {
+        HeldSound sound{nullptr, end, frame};
         if (cutAtPicture_ && PastPicture(sound)) {
+            cut_ = true;
             av_packet_unref(packet);
             return;
         }
-        if (!pictureEnded_ && PastPicture(sound)) {
+        // Behind sound that already waits, in its order.
+        if (!pictureEnded_ && (!heldSound_.empty() || PastPicture(sound))) {
             sound.packet = MakePacket();
             av_packet_move_ref(sound.packet.get(), packet);
             heldSound_.push_back(std::move(sound));
-            return;
+            held = true;
         }
     }
-    WriteLocked(packet);
-    if (video)
-        ReleaseHeldSound();
+    if (!held)
+        WriteLocked(packet, end, false);
+    if (stream->index == soundIndex_)
+        ReleaseHeldPictures();
 }
 
-void Muxer::WriteLocked(AVPacket* packet) {
+bool Muxer::HoldPicture(AVPacket* packet, double end, double frame) {
+    if (soundIndex_ < 0)
+        return false;
+    HeldSound picture{nullptr, end, frame};
+    if (cutAtSound_ && (droppingPictures_ || PastSound(picture))) {
+        // Decode order: once one picture is past the sound's end, every later one goes too (a
+        // picture kept after a dropped one could refer to it).
+        cut_ = true;
+        droppingPictures_ = true;
+        --progress_.frames;
+        av_packet_unref(packet);
+        return true;
+    }
+    if (soundEnded_ || (heldPictures_.empty() && !PastSound(picture)))
+        return false;
+    picture.packet = MakePacket();
+    av_packet_move_ref(picture.packet.get(), packet);
+    heldPictureBytes_ += picture.packet->size;
+    heldPictures_.push_back(std::move(picture));
+    // A sound far behind (or gone quiet without ending) holds no more than the bound.
+    while (!heldPictures_.empty() &&
+           (heldPictures_.back().end - heldPictures_.front().end > kMostHeldPictureSeconds ||
+            heldPictureBytes_ > kMostHeldPictureBytes)) {
+        HeldSound& oldest = heldPictures_.front();
+        heldPictureBytes_ -= oldest.packet->size;
+        WriteLocked(oldest.packet.get(), oldest.end, true);
+        heldPictures_.pop_front();
+    }
+    return true;
+}
+
+void Muxer::WriteLocked(AVPacket* packet, double end, bool video) {
     Check(av_interleaved_write_frame(oc_, packet), "cannot write the output file");
+    if (video || !timeByPictures_)
+        writtenEnd_ = std::max(writtenEnd_, end);
     if (oc_->pb)
         progress_.bytes = std::max<int64_t>(progress_.bytes, avio_tell(oc_->pb));
 }
 
 void Muxer::ReleaseHeldSound() {
+    // In order, up to the first sound still past the picture.
     for (auto it = heldSound_.begin(); it != heldSound_.end();) {
-        if (!pictureEnded_ && PastPicture(*it)) {
-            ++it;
-            continue;
-        }
+        if (!pictureEnded_ && PastPicture(*it))
+            return;
         if (!cutAtPicture_ || !PastPicture(*it))
-            WriteLocked(it->packet.get());
+            WriteLocked(it->packet.get(), it->end, false);
+        else
+            cut_ = true;
         it = heldSound_.erase(it);
+    }
+}
+
+void Muxer::ReleaseHeldPictures() {
+    // In decode order, up to the first picture still past the sound.
+    while (!heldPictures_.empty()) {
+        HeldSound& picture = heldPictures_.front();
+        if (PastSound(picture)) {
+            if (!soundEnded_)
+                return;
+            if (cutAtSound_) {
+                cut_ = true;
+                droppingPictures_ = true;
+                progress_.frames -= int64_t(heldPictures_.size());
+                heldPictures_.clear();
+                heldPictureBytes_ = 0;
+                return;
+            }
+        }
+        heldPictureBytes_ -= picture.packet->size;
+        WriteLocked(picture.packet.get(), picture.end, true);
+        heldPictures_.pop_front();
     }
 }
 
@@ -83,6 +153,15 @@ void Muxer::PictureEnded(bool stopped) {
     ReleaseHeldSound();
 }
 
+void Muxer::SoundEnded(bool stopped) {
+    std::lock_guard lock(mutex_);
+    if (soundEnded_)
+        return;
+    soundEnded_ = true;
+    cutAtSound_ = stopped && soundIndex_ >= 0;
+    ReleaseHeldPictures();
+}
+
 void Muxer::WriteAside(AVPacket* packet, AVStream* stream, AVRational packetBase) {
     av_packet_rescale_ts(packet, packetBase, stream->time_base);
     packet->stream_index = stream->index;
@@ -92,7 +171,10 @@ void Muxer::WriteAside(AVPacket* packet, AVStream* stream, AVRational packetBase
 
 Progress Muxer::Snapshot() {
     std::lock_guard lock(mutex_);
-    return progress_;
+    Progress progress = progress_;
+    if (cut_)
+        progress.seconds = writtenEnd_;
+    return progress;
 }
 
 void Muxer::SetFinalBytes(int64_t bytes) {

@@ -25,6 +25,14 @@ public:
     // that the file's sound ends where its picture does when a stop drops the pictures still
     // queued or held by the video encoder. For outputs whose picture is encoded.
     void HoldSoundToPicture() { holdSound_ = true; }
+    // The other way round: pictures that run ahead of the sound of `sound` (the output's main
+    // sound, whose encoder may hold seconds of it back) wait until the sound reaches them, so that
+    // a stop ends the picture where the sound ends instead of leaving seconds of picture without
+    // sound. At most kMostHeldPictureSeconds or kMostHeldPictureBytes wait; beyond that the
+    // oldest is written.
+    void HoldPictureToSound(const AVStream* sound) { soundIndex_ = sound->index; }
+    static constexpr double kMostHeldPictureSeconds = 60;
+    static constexpr int64_t kMostHeldPictureBytes = 256 << 20;
     void Write(AVPacket* packet, AVStream* stream, AVRational encoderBase, bool video);
     // A packet of a stream whose times say nothing of the progress (copied subtitles, read ahead
     // of the pictures and sound).
@@ -35,6 +43,10 @@ public:
     // ends within one of its frames of the picture, and later sound is judged the same way.
     // Called by the video stage, and before the trailer in any case.
     void PictureEnded(bool stopped);
+    // The main sound's stream has ended: the pictures held for it are written, after a stop only
+    // those that end within one of their frames of the sound, and later pictures are judged the
+    // same way. Called by the sound's encoding stage, and before the trailer in any case.
+    void SoundEnded(bool stopped);
 
 private:
     struct HeldSound {
@@ -43,8 +55,12 @@ private:
         double frame = 0;  // the packet's own length, in seconds
     };
     bool PastPicture(const HeldSound& sound) const { return sound.end > videoEnd_ + sound.frame; }
-    void WriteLocked(AVPacket* packet);
+    bool PastSound(const HeldSound& picture) const { return picture.end > soundEnd_ + picture.frame; }
+    void WriteLocked(AVPacket* packet, double end, bool video);
     void ReleaseHeldSound();
+    void ReleaseHeldPictures();
+    // Holds a picture that runs ahead of the sound; false when it is to be written now.
+    bool HoldPicture(AVPacket* packet, double end, double frame);
 
     std::mutex mutex_;
     AVFormatContext* oc_;
@@ -55,6 +71,15 @@ private:
     bool pictureEnded_ = false;
     bool cutAtPicture_ = false;
     std::deque<HeldSound> heldSound_;
+    int soundIndex_ = -1;   // the stream pictures are held to; -1: none
+    double soundEnd_ = 0;   // the end of that stream's packets so far, seconds
+    bool soundEnded_ = false;
+    bool cutAtSound_ = false;
+    bool droppingPictures_ = false;  // after a stop, from the first picture past the sound on
+    std::deque<HeldSound> heldPictures_;
+    int64_t heldPictureBytes_ = 0;
+    double writtenEnd_ = 0;  // the status's time as far as written
+    bool cut_ = false;       // a stop dropped packets: the status tells what was written
 };
 
 // Called with each packet an encoder gives, before it is written (times in the encoder's base).

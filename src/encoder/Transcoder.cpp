@@ -88,6 +88,8 @@ TranscodeOutcome Transcode(const TranscodeJob& job) {
         muxer.TimeByPictures();
     if (input.video)
         muxer.HoldSoundToPicture();
+    if (input.video && input.audio)
+        muxer.HoldPictureToSound(audioOut.stream);
     Failure failure;
     StageQueues queues;
     const auto abortAll = [&] {
@@ -142,6 +144,7 @@ TranscodeOutcome Transcode(const TranscodeJob& job) {
         return TranscodeOutcome::StoppedBeforeOutput;  // the guard removes the empty file
     }
     muxer.PictureEnded(stopped);
+    muxer.SoundEnded(stopped);
     WriteTrailer(oc, muxer, stopped);
     guard.Keep();
     for (const auto& lane : lanes)

@@ -10,7 +10,7 @@
 // pictures that decode on their own, every packet read and one of nothing but zeros taken for
 // damage. Only local files are opened, as by AvMediaProbe. The end is found by a seek; where
 // the container only estimates its length from the bit rate (raw AAC, MP3 without a header that
-// tells it), an audio-only file is read to its end to measure it. No file is read for longer
+// tells it), the file is read to measure it (within AvRawReadBound). No file is read for longer
 // than the bound: one that would take longer is told as TimedOut.
 struct AVFormatContext;
 

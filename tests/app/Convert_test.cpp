@@ -155,6 +155,14 @@ protected:
             // that it writes several status lines a row, twice a second, even where an M4A row
             // takes a second on two processors (a 10 s row would be done before the first).
             make("30", "160x120", name);
+        } else if (name == "few lost.mkv") {
+            // Every fortieth AAC packet dropped from the container: favc fills the gaps with
+            // silence and says so.
+            media_cache::CopyTo(media_cache::Ffmpeg("-f lavfi -i testsrc=size=160x120:rate=25:duration=3 -f lavfi "
+                                                    "-i sine=duration=3 -c:v mpeg4 -c:a aac -b:a 64k "
+                                                    "-bsf:a \"noise=drop='not(mod(n+1,40))'\"",
+                                                    ".mkv"),
+                                *clips / name);
         } else if (name == "two and a half.mp4") {
             make("2.6", "160x120", name);
         } else if (name == "blink.mp4") {
@@ -606,6 +614,29 @@ TEST_F(AppConvert, EachRowOfABatchSaysWhatBecameOfIt) {
 // Two rows at once: the rows go through the row scheduler with a window of their own, the log
 // gets the command's lines, the results show as they come; Stop ends both running rows, each
 // output playable, and the rows never started say so.
+// A row whose source lost some of its sound converts, and its result says what favc filled in,
+// in both batches (one row at a time, and rows at once through the row scheduler); the tooltip
+// holds the output and the whole note, and the log its line as before.
+TEST_F(AppConvert, AConvertedRowWithANoteSaysItInItsResult) {
+    Add({"few lost.mkv"});
+    for (const int rowsAtOnce : {1, 2}) {
+        SCOPED_TRACE(rowsAtOnce);
+        Test().Options().SetRowsAtOnce(rowsAtOnce);
+        Main().btnConvert->click();
+        ASSERT_TRUE(ServeUntil([&] { return !Batch().Running() && !RowsBatch().Running(); }, 60000));
+        const std::string output = out / (rowsAtOnce == 1 ? "few lost.mp4" : "few lost_1.mp4");
+        ASSERT_TRUE(fs::exists(output)) << Result(0);
+        const std::string prefix = "Converted: ";
+        ASSERT_EQ(Result(0).rfind(prefix, 0), 0u) << Result(0);
+        const std::string note = Result(0).substr(prefix.size());
+        EXPECT_NE(note.find("gaps in the audio filled with"), std::string::npos) << note;
+        EXPECT_EQ(ResultTip(0), output + "\n" + note);
+        const std::string log = TempFolder::Read(folder.File("log.txt"));
+        EXPECT_NE(log.find("Convert note: " + Clip("few lost.mkv") + " -> " + note), std::string::npos) << log;
+    }
+    Test().Options().SetRowsAtOnce(1);
+}
+
 TEST_F(AppConvert, TwoRowsAtOnceConvertAndStopEndsBothRunningRowsPlayable) {
     Test().Options().cbbRowsAtOnce->setCurrentIndex(1);
     ASSERT_EQ(Test().Options().RowsAtOnce(), 2);

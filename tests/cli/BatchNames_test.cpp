@@ -182,10 +182,7 @@ TEST_F(BatchNames, AStoppedReplacementKeepsTheOldOutputAndThePartBesideIt) {
     const fs::path report = out / "report.json";
     StartedRun run(folder.Batch(), {"--if-exists", "replace", "--json", "--out", out.string(), "--report",
                                     report.string(), source.string()});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (run.Out().find("\"event\":\"progress\"") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(WaitForOutputWritten(run, 30)) << run.Err();
     ASSERT_EQ(::kill(run.Pid(), SIGINT), 0);
     RunResult result;
     ASSERT_TRUE(run.Wait(20, result));

@@ -11,6 +11,7 @@
 #include "cli/BatchRun.h"
 #include "cli/CliTestSupport.h"
 #include "fakes/ConversionRig.h"
+#include "fakes/MediaCache.h"
 #include "media/TimeCode.h"
 #include "platform/AvMediaProbe.h"
 #include "text/ProcessorCount.h"
@@ -372,6 +373,30 @@ TEST_F(BatchRun, ShortSourcesConvertAndWhatTheSourceLostIsTold) {
     const std::vector<std::string> log = folder.LogMessages();
     EXPECT_TRUE(Contains(log, "Convert note: " + many.string() + " -> " + manyRow["note"].get<std::string>()));
     EXPECT_TRUE(Contains(log, "Convert failure: " + many.string() + " -> " + manyRow["reason"].get<std::string>()));
+}
+
+// Raw AAC joined from a part at 48 kHz and one at 22.05 kHz (as a broadcast recording changes
+// its rate): the whole-file row converts all of it, and the check holds it to all of it.
+TEST_F(BatchRun, AWholeRawAacFileWhoseRateChangesConvertsWhole) {
+    const fs::path parts[] = {
+        media_cache::Ffmpeg("-f lavfi -i anoisesrc=r=48000:d=1:a=0.8 -c:a aac -b:a 192k", ".aac"),
+        media_cache::Ffmpeg("-f lavfi -i sine=r=22050:d=3 -c:a aac -b:a 24k", ".aac")};
+    const fs::path joined = folder.Folder("in") / "joined.aac";
+    std::ofstream(joined, std::ios::binary) << ReadText(parts[0]) << ReadText(parts[1]);
+    // Each part alone keeps one rate, which is measured right.
+    AvMediaProbe probe;
+    const double seconds =
+        (probe.GetMediaMilliseconds(parts[0].string()) + probe.GetMediaMilliseconds(parts[1].string())) / 1000.0;
+    ASSERT_GT(seconds, 3.9);
+    const fs::path out = folder.Folder("out");
+    const fs::path report = out / "report.json";
+    const RunResult run = RunProgram(folder.Batch(), {"--type", "m4a", "--out", out.string(), "--report",
+                                                      report.string(), joined.string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const nlohmann::json json = ReadJson(report);
+    ASSERT_EQ(json["rows"].size(), 1u) << run.err;
+    EXPECT_EQ(json["rows"][0]["check"], "passed") << json["rows"][0]["reason"];
+    EXPECT_NEAR(ProbeSeconds(out / "joined.m4a"), seconds, 0.1);
 }
 
 // The Slurm periods a user may set through the environment: a whole number within the bounds,

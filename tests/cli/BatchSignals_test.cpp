@@ -40,8 +40,7 @@ TEST_F(BatchSignals, EncodersFinishTheirFilesWhenTheCommandIsKilled) {
     const fs::path report = out / "report.json";
     StartedRun run(folder.Batch(), {"--json", "--out", out.string(), "--report", report.string(),
                                     source.string()});
-    ASSERT_TRUE(WaitFor(30, [&] { return run.Out().find("\"event\":\"progress\"") != std::string::npos; }))
-        << run.Err();
+    ASSERT_TRUE(WaitForOutputWritten(run, 30)) << run.Err();
     ASSERT_EQ(::kill(run.Pid(), SIGKILL), 0);
     RunResult result;
     ASSERT_TRUE(run.Wait(10, result));

@@ -14,16 +14,6 @@ using namespace cli_test;
 
 namespace {
 
-// Waits until the run's standard output holds a progress event; false after `seconds`.
-bool WaitForProgress(StartedRun& run, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (run.Out().find("\"event\":\"progress\"") != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
-
 class BatchStop : public ::testing::TestWithParam<int> {
 protected:
     ProgramFolder folder;
@@ -40,7 +30,7 @@ TEST_P(BatchStop, AnInterruptStopsTheRunningRowStartsNoOtherAndLeavesAPlayableOu
     const fs::path report = out / "report.json";
     StartedRun run(folder.Batch(), {"--jobs", "1", "--json", "--out", out.string(), "--report",
                                     report.string(), first.string(), second.string()});
-    ASSERT_TRUE(WaitForProgress(run, 30)) << run.Err();
+    ASSERT_TRUE(WaitForOutputWritten(run, 30)) << run.Err();
     ASSERT_EQ(::kill(run.Pid(), signal), 0);
     RunResult result;
     ASSERT_TRUE(run.Wait(20, result)) << "the batch did not end after the signal";
@@ -82,7 +72,7 @@ TEST(BatchStopTwice, ASecondInterruptEndsTheEncodersAtOnce) {
     for (const char* name : {"a.avi", "b.avi"})
         arguments.push_back(CopyClip(Clip("long.avi", 120, "640x480"), in / name).string());
     StartedRun run(folder.Batch(), arguments);
-    ASSERT_TRUE(WaitForProgress(run, 30)) << run.Err();
+    ASSERT_TRUE(WaitForOutputWritten(run, 30)) << run.Err();
     ASSERT_EQ(::kill(run.Pid(), SIGINT), 0);
     ASSERT_EQ(::kill(run.Pid(), SIGINT), 0);
     RunResult result;

@@ -240,6 +240,18 @@ bool WaitFor(double seconds, const std::function<bool()>& done) {
     return true;
 }
 
+bool WaitForOutputWritten(const StartedRun& run, double seconds) {
+    return WaitFor(seconds, [&run] {
+        const std::string out = run.Out();
+        for (std::size_t begin = 0, end; (end = out.find('\n', begin)) != std::string::npos; begin = end + 1) {
+            const nlohmann::json event = nlohmann::json::parse(out.substr(begin, end - begin), nullptr, false);
+            if (event.is_object() && event.value("event", "") == "progress" && event.value("seconds", 0.0) > 0)
+                return true;
+        }
+        return false;
+    });
+}
+
 std::string ReadText(const fs::path& file) { return ReadAll(file); }
 
 std::vector<nlohmann::json> JsonLines(const std::string& text) {

@@ -93,6 +93,10 @@ double ProbeSeconds(const fs::path& file);
 int ProcessesOf(const fs::path& program);
 // Asks `done` every 50 ms until it holds; false when `seconds` passed first.
 bool WaitFor(double seconds, const std::function<bool()>& done);
+// Waits until a `--json` run's standard output holds a progress event of some output written
+// (seconds above 0: the first status line of a loaded machine may come before any); false when
+// `seconds` passed first.
+bool WaitForOutputWritten(const StartedRun& run, double seconds);
 // A file's bytes; empty when it cannot be read.
 std::string ReadText(const fs::path& file);
 

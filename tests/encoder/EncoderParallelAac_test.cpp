@@ -646,6 +646,8 @@ TEST_F(EncoderParallelAac, StoppedVideoJobsAudioEndsWithItsPicture) {
         // The last audio frame may reach up to one frame (23 ms) and the encoder's padding past
         // the last picture's end.
         EXPECT_LE(m.audio.duration, m.video.duration + 0.1) << "video " << m.video.duration;
+        // Nor does the picture run on without its sound: the picture stops within a frame of it.
+        EXPECT_GE(m.audio.duration, m.video.duration - 0.1) << "video " << m.video.duration;
         const Decoded d = DecodeAll(out);
         EXPECT_EQ(int64_t(d.length()), d.packets * kFrame);
     }

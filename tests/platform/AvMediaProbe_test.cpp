@@ -1,5 +1,8 @@
 #include "platform/AvMediaProbe.h"
 
+#include "platform/AvLocalInput.h"
+#include "platform/AvMediaExaminer.h"
+
 #include "fakes/MediaCache.h"
 #include "fakes/PipeOpenWatch.h"
 #include "platform/TestFolder.h"
@@ -109,6 +112,60 @@ TEST_F(PlatformMediaProbe, StreamsThatRunPastTheHeaderCount) {
     AvMediaProbe probe;
     EXPECT_NEAR(probe.GetMediaMilliseconds(In("short header.wmv")), 7000, 150);
     EXPECT_EQ(probe.GetMediaDuration(In("short header.wmv")), 7);
+}
+
+// Raw AAC and MP3 tell no length; libavformat guesses one from the first frames' bit rate and
+// counts raw AAC frames at the first frames' sample rate. Streams joined byte for byte (a loud
+// part at a high bit rate and a quiet one at a low, a part at another sample rate) last what
+// their parts last: the cell (and so the whole-file row), the check's measure of the source, and
+// a measure that reads only a head and windows of a file agree with that.
+TEST_F(PlatformMediaProbe, RawSoundJoinedFromPartsLastsWhatItsPartsLast) {
+    struct Case {
+        const char* name;
+        const char* first;   // the ffmpeg program's arguments for each part
+        const char* second;
+    };
+    const Case cases[] = {
+        {"rates.aac", "-f lavfi -i anoisesrc=r=48000:d=1:a=0.8 -c:a aac -b:a 192k",
+         "-f lavfi -i sine=r=22050:d=3 -c:a aac -b:a 24k"},
+        {"bitrates.aac", "-f lavfi -i anoisesrc=r=44100:d=1:a=0.8 -c:a aac -b:a 256k",
+         "-f lavfi -i sine=r=44100:d=3 -c:a aac -b:a 24k"},
+        {"rates.mp3", "-f lavfi -i anoisesrc=r=48000:d=1:a=0.8 -c:a libmp3lame -b:a 320k -write_xing 0",
+         "-f lavfi -i sine=r=22050:d=3 -c:a libmp3lame -b:a 32k -write_xing 0"},
+    };
+    AvMediaProbe probe;
+    AvMediaExaminer examiner;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string extension = fs::path(c.name).extension().string();
+        const fs::path first = media_cache::Ffmpeg(c.first, extension);
+        const fs::path second = media_cache::Ffmpeg(c.second, extension);
+        std::string bytes;
+        for (const fs::path& part : {first, second}) {
+            std::ifstream in(part, std::ios::binary);
+            bytes.append(std::istreambuf_iterator<char>(in), {});
+        }
+        const std::string joined = folder_->WriteFile(c.name, bytes);
+        // Each part alone keeps one rate, which libavformat measures right.
+        const double seconds =
+            (probe.GetMediaMilliseconds(first.string()) + probe.GetMediaMilliseconds(second.string())) / 1000.0;
+        ASSERT_GT(seconds, 3.9);
+        EXPECT_NEAR(probe.GetMediaMilliseconds(joined) / 1000.0, seconds, 0.03);
+        const TMediaFacts facts = examiner.ExamineSource(joined);
+        EXPECT_NEAR(facts.EndSeconds, seconds, 0.03);
+        EXPECT_NEAR(facts.AudioEndSeconds, seconds, 0.03);
+        EXPECT_FALSE(facts.CutOff);
+        // Read only a head of 4 KiB and sixteen windows of 2 KiB: the windows' seconds per byte
+        // measure the rest, which a scale of the head's by the file's size would not (the loud
+        // head costs several times the bits of the quiet rest).
+        const AvInput input = OpenLocalInput(joined);
+        ASSERT_TRUE(input);
+        ASSERT_GE(avformat_find_stream_info(input.get(), nullptr), 0);
+        ASSERT_EQ(input->duration_estimation_method, AVFMT_DURATION_FROM_BITRATE);
+        const AvStreamEnds sampled = MeasureStreamEnds(*input, 0, 3, AvRawReadBound{4096, 16, 2048});
+        EXPECT_NEAR(sampled.audio, seconds, seconds * 0.15);
+        EXPECT_FALSE(sampled.cutOff);
+    }
 }
 
 TEST_F(PlatformMediaProbe, WhatIsNoMediaGivesZero) {

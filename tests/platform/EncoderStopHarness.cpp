@@ -190,9 +190,10 @@ StopOutcome EncoderStopHarness::Stop(const std::string& source, int outputType, 
     if (!ended) {
         outcome.why = "the run did not end";
     } else if (outcome.exitCode == -1 && outcome.endedAfter < ProcProcessTable::kDefaultKillDelay &&
-               !fs::exists(outcome.output)) {
+               (!fs::exists(outcome.output) || fs::file_size(outcome.output) == 0)) {
         // The SIGTERM came while favc was still being loaded, before it could take the signal:
-        // it ended without having begun.
+        // it ended without having begun, leaving at most the empty file that reserved the name
+        // (which the batch removes).
         outcome.kind = Kind::NoOutput;
     } else if (outcome.exitCode == -1) {
         outcome.why = "favc was ended by a signal (" + (problem.empty() ? "its output plays" : problem) + ")";
