@@ -131,8 +131,10 @@ int RunLocalBatch(TBatchRunParts& parts, int jobs) {
                               AdvanceSystemTiming{std::chrono::milliseconds(100),
                                                   std::chrono::milliseconds(20)});
     // Should the command be killed, its encoders finish their files rather than write on
-    // unsupervised.
-    encoders.runner.EndWithParent(SIGTERM);
+    // unsupervised. A hang-up, which the encoders take as a stop however often it comes: Linux
+    // sends the signal again as each of the command's threads ends, and a second SIGTERM would
+    // end an encoder at once, its file unfinished.
+    encoders.runner.EndWithParent(SIGHUP);
     TLocalRowBackend backend(encoders.runner, encoders.stopper, parts.appPath + parts.naming.RavcName,
                              [&encoders] { encoders.KillAllNow(); });
     TRowVerdictJudge judge(parts.real, &parts.examiner, parts.log);

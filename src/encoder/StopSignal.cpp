@@ -15,6 +15,10 @@ extern "C" void OnStopSignal(int) {
         _exit(255);  // the second signal: end at once
 }
 
+extern "C" void OnHangUp(int) {
+    g_stop.store(true);
+}
+
 }  // namespace
 
 void InstallStopHandlers() {
@@ -22,8 +26,10 @@ void InstallStopHandlers() {
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+    for (int sig : {SIGTERM, SIGINT})
         sigaction(sig, &action, nullptr);
+    action.sa_handler = OnHangUp;
+    sigaction(SIGHUP, &action, nullptr);
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);

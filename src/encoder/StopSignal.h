@@ -1,8 +1,10 @@
 #pragma once
 
 // SIGTERM (and SIGINT, SIGHUP) asks the run to stop: stop reading, flush, write the trailer.
-// A second signal ends the process at once. SIGPIPE is ignored so that a closed status pipe
-// cannot end the run before its trailer.
+// A second SIGTERM or SIGINT ends the process at once. SIGHUP never does: it tells that whoever
+// started the run is gone (a closed terminal; the batch command's death, which Linux reports
+// once for each of its threads as they end), and nobody is left to ask twice. SIGPIPE is ignored
+// so that a closed status pipe cannot end the run before its trailer.
 
 #include <atomic>
 

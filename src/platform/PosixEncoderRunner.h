@@ -22,7 +22,8 @@ public:
 
     const std::shared_ptr<TEncoderSessions>& Sessions() const { return sessions_; }
     // Every encoder started from now on gets `signal` should this program die while it runs
-    // (SIGTERM: it finishes its file rather than write on unsupervised); 0: nothing.
+    // (SIGHUP: it finishes its file rather than write on unsupervised; the signal may come more
+    // than once, as each of this program's threads ends); 0: nothing.
     void EndWithParent(int signal) { parentDeathSignal_ = signal; }
 
 private:

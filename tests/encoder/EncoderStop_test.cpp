@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <signal.h>
+#include <thread>
 
 #include "text/EncoderStatusLine.h"
 
@@ -114,6 +115,32 @@ TEST(EncoderStop, AStoppedFileIsNotRewritten) {
             EXPECT_LT(IndexOf(boxes, "moov"), IndexOf(boxes, "mdat"));
         EXPECT_FALSE(DecodeLuma(out, 80, 60).empty());
     }
+}
+
+// A hang-up says whoever started the run is gone; it may come several times (the batch
+// command's death is told once for each of its threads), and the file is finished all the same.
+TEST(EncoderStop, RepeatedHangUpsStillFinishTheFile) {
+    TempDir dir;
+    const std::string out = dir / "out.mp4";
+    bool signalled = false;
+    const RunResult r = RunCommandLine(SlowJob(0, out), [&](pid_t pid, const std::string& soFar) {
+        if (!signalled && soFar.find("time=") != std::string::npos) {
+            // Apart, so that each is delivered rather than merged with the one pending.
+            for (int i = 0; i < 3; ++i) {
+                ::kill(pid, SIGHUP);
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            }
+            signalled = true;
+        }
+    });
+    ASSERT_TRUE(signalled) << r.output;
+    EXPECT_EQ(r.exitCode, 255) << r.output;
+    EXPECT_NE(r.output.find("favc: stopped; the output was finished up to this point"), std::string::npos)
+        << r.output;
+    const MediaFacts m = Probe(out);
+    ASSERT_TRUE(m.readable) << r.output;
+    EXPECT_GT(m.video.packets, 0);
+    EXPECT_LT(m.video.duration, 29.0);
 }
 
 TEST(EncoderStop, SecondSignalEndsAtOnce) {
