@@ -6,4 +6,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
 cd build
-ctest --output-on-failure -j"$(nproc)" --no-tests=error -LE slow "$@"
+# One test more than processors: much of the suite's time is spent waiting (the preview plays
+# in real time, the private Slurm is polled, a stop's grace period runs out), during which the
+# processors would otherwise idle.
+ctest --output-on-failure -j"$(( $(nproc) + 1 ))" --no-tests=error -LE slow "$@"
