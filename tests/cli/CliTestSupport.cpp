@@ -190,11 +190,19 @@ fs::path Clip(const std::string& name, double seconds, const std::string& size) 
     if (auto it = made.find(key.str()); it != made.end()) return it->second;
     const fs::path sub = folder / std::to_string(made.size());
     fs::create_directories(sub);
-    // Made once per build (fakes/MediaCache.h), copied in under its name.
-    std::ostringstream arguments;
-    arguments << "-f lavfi -i testsrc=size=" << size << ":rate=25:duration=" << seconds
-              << " -f lavfi -i sine=frequency=440:duration=" << seconds << " -ac 2";
-    const fs::path clip = media_cache::CopyTo(media_cache::Ffmpeg(arguments.str(), fs::path(name).extension()), sub / name);
+    // Made once per build (fakes/MediaCache.h), copied in under its name. A long clip is a
+    // ten-second piece played over and over: the stop and signal tests only need it to last.
+    const std::string extension = fs::path(name).extension();
+    constexpr double kPiece = 10;
+    const auto make = [&](double length) {
+        std::ostringstream arguments;
+        arguments << "-f lavfi -i testsrc=size=" << size << ":rate=25:duration=" << length
+                  << " -f lavfi -i sine=frequency=440:duration=" << length << " -ac 2";
+        return media_cache::Ffmpeg(arguments.str(), extension);
+    };
+    const fs::path cached =
+        seconds > 2 * kPiece ? media_cache::Looped(make(kPiece), kPiece, seconds, extension) : make(seconds);
+    const fs::path clip = media_cache::CopyTo(cached, sub / name);
     made[key.str()] = clip;
     return clip;
 }

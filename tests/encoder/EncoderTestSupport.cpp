@@ -2,6 +2,7 @@
 
 #include "conversion/CommandLineQuoting.h"
 #include "fakes/ConversionRig.h"
+#include "fakes/MakingLock.h"
 #include "fakes/MemoryFileSystem.h"
 #include "media/TimeCode.h"
 #include "profiles/OptionTables.h"
@@ -328,6 +329,10 @@ std::string Fixture(const std::string& name) {
     const std::string folder = KESTRAVA_ENCODER_FIXTURES;
     MakeDirs(folder);
     const std::string path = folder + "/" + name;
+    if (FileExists(path))
+        return path;
+    // One test process makes it; the others wait and find it made.
+    const MakingLock lock(folder + "/.lock-" + name);
     if (FileExists(path))
         return path;
     const std::string temp = folder + "/.making-" + std::to_string(::getpid()) + "-" + name;

@@ -6,11 +6,13 @@
 //
 // A file is named after a hash of its recipe (whatever decides its bytes): a changed recipe is
 // another file. It is made at a temporary name in the cache folder and renamed into place, so
-// that a process never sees half a file (a file or a folder); two processes making it at once
-// both succeed. Tests
-// that change a file, or need it under a name of their own, copy it first.
+// that a process never sees half a file (a file or a folder). One process makes it while the
+// others wait for it (MakingLock). Tests that change a file, or need it under a name of their
+// own, copy it first.
 
 #include <unistd.h>
+
+#include <cmath>
 
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +21,8 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+
+#include "fakes/MakingLock.h"
 
 #ifndef KESTRAVA_MEDIA_CACHE
 #error "KESTRAVA_MEDIA_CACHE must name the folder of the tests' shared media"
@@ -41,6 +45,8 @@ inline std::filesystem::path Cached(const std::string& recipe, const std::string
     const std::filesystem::path path = folder / (hex + extension);
     if (std::filesystem::exists(path)) return path;
     std::filesystem::create_directories(folder);
+    const MakingLock lock(folder / (".lock-" + std::string(hex)));
+    if (std::filesystem::exists(path)) return path;  // made while this process waited
     const std::filesystem::path temp = folder / (".making-" + std::to_string(::getpid()) + "-" + hex + extension);
     make(temp.string());
     if (!std::filesystem::exists(temp)) throw std::runtime_error("nothing was made for " + recipe);
@@ -62,6 +68,16 @@ inline std::filesystem::path Ffmpeg(const std::string& arguments, const std::str
         const std::string command = "ffmpeg -nostdin -v error -y " + arguments + " \"" + path + "\" </dev/null";
         if (std::system(command.c_str()) != 0) throw std::runtime_error("the ffmpeg program failed: " + command);
     });
+}
+
+// `piece` (a cached file of `pieceSeconds`) played over and over for `seconds`, its packets
+// copied rather than encoded again: a long clip of the same kind for a fraction of the making.
+inline std::filesystem::path Looped(const std::filesystem::path& piece, double pieceSeconds, double seconds,
+                                    const std::string& extension) {
+    const int loops = static_cast<int>(std::ceil(seconds / pieceSeconds)) - 1;
+    return Ffmpeg("-stream_loop " + std::to_string(loops) + " -i \"" + piece.string() + "\" -c copy -t " +
+                      std::to_string(seconds),
+                  extension);
 }
 
 // A copy of a cached file at `target` (made with its folders), for a test that needs its own
