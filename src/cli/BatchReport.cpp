@@ -81,6 +81,12 @@ nlohmann::json ContextJson(const TReportContext& context) {
         for (const std::string& argument : context.Arguments) exact.push_back(Base64(argument));
         json["arguments_base64"] = exact;
     }
+    // The output folder among the settings, as the rows' names are.
+    nlohmann::json& settings = json["settings"];
+    if (const auto out = settings.find("out"); settings.is_object() && out != settings.end() && out->is_string()) {
+        const std::string& folder = out->get_ref<const std::string&>();
+        if (!IsUtf8(folder)) settings["out_base64"] = Base64(folder);
+    }
     return json;
 }
 

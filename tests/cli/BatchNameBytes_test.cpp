@@ -26,6 +26,19 @@ std::string FromBase64(const std::string& text) {
     return bytes;
 }
 
+// The output folder of the settings the report tells, named with bytes that are not UTF-8.
+TEST(BatchNameBytes, AnOutputFolderThatIsNotUtf8IsGivenWholeInTheSettingsToo) {
+    ProgramFolder folder;
+    const fs::path out = folder.Folder("out\xfd");
+    const fs::path report = folder.Path() / "report.json";
+    const RunResult run = RunProgram(folder.Batch(), {"--quiet", "--out", out.string(), "--report", report.string(),
+                                                     CopyClip(Clip("a.mp4"), folder.Folder("in") / "a.mp4").string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const nlohmann::json settings = ReadJson(report)["context"]["settings"];
+    ASSERT_TRUE(settings.contains("out_base64")) << settings;
+    EXPECT_EQ(FromBase64(settings["out_base64"]), out.string());
+}
+
 TEST(BatchNameBytes, ANameThatIsNotUtf8IsGivenWholeInBase64BesideItsText) {
     ProgramFolder folder;
     const fs::path in = folder.Folder("in");
