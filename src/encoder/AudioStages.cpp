@@ -46,7 +46,7 @@ void EncodeAudio(const EncodedStream& audio, int instances, const std::atomic<bo
     if (instances > 1) {
         EncodeAudioOnInstances(audio, instances, stop, queues, muxer, flags, failure);
         if (!failure.Failed())
-            muxer.SoundEnded(stop.load());
+            muxer.SoundEnded(stop.load(), flags.audioDecodedTo.load());
         return;
     }
     AVCodecContext* e = audio.encoder.get();
@@ -65,7 +65,7 @@ void EncodeAudio(const EncodedStream& audio, int instances, const std::atomic<bo
         return;
     EncodeFrame(e, nullptr, packet.get(), muxer, audio.stream, false);
     flags.audioDone = true;
-    muxer.SoundEnded(stop.load());
+    muxer.SoundEnded(stop.load(), flags.audioDecodedTo.load());
 }
 
 }  // namespace kestrava::encoder

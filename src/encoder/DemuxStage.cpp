@@ -431,6 +431,7 @@ void DemuxStage::TakeAudio(AVFrame* f) {
     item.frame = MakeFrame();
     av_frame_move_ref(item.frame.get(), f);
     item.frame->pts = item.time;
+    flags_.audioDecodedTo.store(static_cast<double>(item.time + item.duration) / sr);
     queues_.audioDecoded.Push(std::move(item));
 }
 

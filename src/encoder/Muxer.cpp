@@ -153,12 +153,12 @@ void Muxer::PictureEnded(bool stopped) {
     ReleaseHeldSound();
 }
 
-void Muxer::SoundEnded(bool stopped) {
+void Muxer::SoundEnded(bool stopped, double decodedTo) {
     std::lock_guard lock(mutex_);
     if (soundEnded_)
         return;
     soundEnded_ = true;
-    cutAtSound_ = stopped && soundIndex_ >= 0;
+    cutAtSound_ = stopped && soundIndex_ >= 0 && soundEnd_ > 0 && decodedTo + kSoundBesidePictureSeconds >= videoEnd_;
     ReleaseHeldPictures();
 }
 

@@ -45,8 +45,14 @@ public:
     void PictureEnded(bool stopped);
     // The main sound's stream has ended: the pictures held for it are written, after a stop only
     // those that end within one of their frames of the sound, and later pictures are judged the
-    // same way. Called by the sound's encoding stage, and before the trailer in any case.
-    void SoundEnded(bool stopped);
+    // same way. `decodedTo` is how far the source's sound had been decoded (output seconds): the
+    // picture is cut only where decoded sound kept up with it, so the sound missing at its end is
+    // what the encoding held back; never where the source's sound itself ends (or pauses) before
+    // the picture. Called by the sound's encoding stage, and before the trailer in any case.
+    void SoundEnded(bool stopped, double decodedTo);
+    // How far decoded sound may lag the picture and still count as beside it: the source's own
+    // interleaving of sound and picture.
+    static constexpr double kSoundBesidePictureSeconds = 1.0;
 
 private:
     struct HeldSound {

@@ -46,6 +46,8 @@ inline bool Ending(const Failure& failure) {
 struct StageFlags {
     std::atomic<bool> videoDone{false};
     std::atomic<bool> audioDone{false};
+    // How far the source's sound has been decoded, in seconds of the output.
+    std::atomic<double> audioDecodedTo{0};
 };
 
 // Packets a decoder could not decode, per stream: each cost only its own moment (audio as

@@ -144,7 +144,7 @@ TranscodeOutcome Transcode(const TranscodeJob& job) {
         return TranscodeOutcome::StoppedBeforeOutput;  // the guard removes the empty file
     }
     muxer.PictureEnded(stopped);
-    muxer.SoundEnded(stopped);
+    muxer.SoundEnded(stopped, flags.audioDecodedTo.load());
     WriteTrailer(oc, muxer, stopped);
     guard.Keep();
     for (const auto& lane : lanes)

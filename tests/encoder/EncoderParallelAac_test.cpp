@@ -653,4 +653,30 @@ TEST_F(EncoderParallelAac, StoppedVideoJobsAudioEndsWithItsPicture) {
     }
 }
 
+// A source whose sound ends long before its picture, stopped well after that: the picture is
+// kept to where the stop came; only sound held back by the encoding cuts a stopped picture.
+TEST_F(EncoderParallelAac, AStoppedVideoJobKeepsItsPicturePastASourcesShortSound) {
+    TempDir dir;
+    Fragments f = FragmentsForType(kMp4);
+    f.videoSize = " -s 640x480";
+    f.frameRate = " -r 30";
+    const std::string out = dir / "out.mp4";
+    bool signalled = false;
+    const RunResult r =
+        RunCommandLine(BuildCommandLine(kFavc, Fixture("shortsound.avi"), f, out), [&](pid_t pid, const std::string& soFar) {
+            const size_t at = soFar.rfind("time=");
+            if (!signalled && at != std::string::npos && std::atof(soFar.c_str() + at + 5) > 8) {
+                ::kill(pid, SIGTERM);
+                signalled = true;
+            }
+        });
+    ASSERT_TRUE(signalled) << r.output;
+    EXPECT_EQ(r.exitCode, 255) << r.output;
+    const MediaFacts m = Probe(out);
+    ASSERT_TRUE(m.readable) << r.output;
+    EXPECT_LT(m.audio.duration, 2.2);
+    EXPECT_GT(m.video.duration, 8.0) << "audio " << m.audio.duration;
+    EXPECT_LT(m.video.duration, 29.0);
+}
+
 }  // namespace

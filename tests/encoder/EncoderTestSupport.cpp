@@ -244,6 +244,10 @@ const std::map<std::string, std::string>& FixtureRecipes() {
         {"long.avi",
          "-f lavfi -i testsrc=size=640x480:rate=30:duration=30 -f lavfi -i aevalsrc='" + tone + "|" + tone +
              ":s=44100:d=30' -c:v mpeg4 -q:v 4 -c:a libmp3lame -b:a 128k"},
+        // The same picture whose sound ends after 2 s.
+        {"shortsound.avi",
+         "-f lavfi -i testsrc=size=640x480:rate=30:duration=30 -f lavfi -i aevalsrc='" + tone + "|" + tone +
+             ":s=44100:d=2' -c:v mpeg4 -q:v 4 -c:a libmp3lame -b:a 128k"},
     };
     return recipes;
 }
