@@ -150,6 +150,13 @@ protected:
                                                     ".mp4"),
                                 *clips / name);
             fs::resize_file(*clips / name, 40000);
+        } else if (name.rfind("two minutes", 0) == 0) {
+            // Half a minute played four times over, copied rather than encoded again.
+            const fs::path half = media_cache::Ffmpeg("-f lavfi -i testsrc=duration=30:size=160x120:rate=25 -f lavfi "
+                                                      "-i sine=frequency=440:duration=30 -pix_fmt yuv420p -c:v mpeg4 "
+                                                      "-c:a aac",
+                                                      ".mp4");
+            media_cache::CopyTo(media_cache::Looped(half, 30, 120, ".mp4"), *clips / name);
         } else if (name.rfind("half a minute", 0) == 0) {
             // Long enough that favc's audio goes out in several chunks on every processor, and
             // that it writes several status lines a row, twice a second, even where an M4A row
@@ -472,14 +479,16 @@ TEST_F(AppConvert, EveryNewerOutputTypeGivesAPlayableFileOfTheSourcesLength) {
     EXPECT_TRUE(test.boxes.Shown.empty()) << test.boxes.Texts().front();
 }
 
-// Two long rows to MP4 and then to M4A, as a user converts them: favc encodes their audio on
+// Two long rows to MP4 and two to M4A, as a user converts them: favc encodes their audio on
 // every processor it may use, the file bar moves through each row as favc reports its time, and
-// every output plays for the source's whole length.
+// every output plays for the source's whole length. The M4A rows last two minutes: an M4A row of
+// half a minute converts in under half a second on two processors, before favc's second status.
 TEST_F(AppConvert, LongRowsToMp4AndM4aMoveTheFileBarAndPlay) {
-    const std::vector<std::string> rows = {"half a minute a", "half a minute b"};
-    Add({rows[0] + ".mp4", rows[1] + ".mp4"});
-    // The M4A outputs are numbered: their base names are taken by the MP4 outputs.
-    for (const auto& [type, ending] : {std::pair{0, ".mp4"}, std::pair{3, "_1.m4a"}}) {
+    const std::vector<std::string> mp4Rows = {"half a minute a", "half a minute b"};
+    const std::vector<std::string> m4aRows = {"two minutes a", "two minutes b"};
+    Add({mp4Rows[0] + ".mp4", mp4Rows[1] + ".mp4"});
+    const auto convert = [&](int type, const std::vector<std::string>& rows, const std::string& ending,
+                             std::int64_t seconds) {
         SCOPED_TRACE(ending);
         PickOutputType(type);
         // The file bar's values between its ends, seen while the batch runs.
@@ -500,9 +509,14 @@ TEST_F(AppConvert, LongRowsToMp4AndM4aMoveTheFileBarAndPlay) {
             const std::string path = out / (row + ending);
             ASSERT_TRUE(fs::exists(path)) << ::testing::PrintToString(OutputFiles());
             EXPECT_TRUE(DecodesCleanly(path)) << path;
-            EXPECT_EQ(AvMediaProbe().GetMediaDuration(path), 30) << path;
+            EXPECT_EQ(AvMediaProbe().GetMediaDuration(path), seconds) << path;
         }
-    }
+    };
+    convert(0, mp4Rows, ".mp4", 30);
+    Main().AddFiles({Clip(m4aRows[0] + ".mp4"), Clip(m4aRows[1] + ".mp4")});
+    ASSERT_EQ(Grid().RowCount(), 4);
+    for (int row : {0, 1}) Grid().SetCell(row, colCheckStatus, kUnchecked);
+    convert(3, m4aRows, ".m4a", 120);
 }
 
 // "If the output exists:" against an output already there, each choice picked in the options
