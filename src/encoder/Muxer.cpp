@@ -50,7 +50,7 @@ void Muxer::Write(AVPacket* packet, AVStream* stream, AVRational encoderBase, bo
     }
     bool held = false;
     if (holdSound_) {
-        HeldSound sound{nullptr, end, frame};
+        HeldPacket sound{nullptr, end, frame};
         if (cutAtPicture_ && PastPicture(sound)) {
             cut_ = true;
             av_packet_unref(packet);
@@ -73,7 +73,7 @@ void Muxer::Write(AVPacket* packet, AVStream* stream, AVRational encoderBase, bo
 bool Muxer::HoldPicture(AVPacket* packet, double end, double frame) {
     if (soundIndex_ < 0)
         return false;
-    HeldSound picture{nullptr, end, frame};
+    HeldPacket picture{nullptr, end, frame};
     if (cutAtSound_ && (droppingPictures_ || PastSound(picture))) {
         // Decode order: once one picture is past the sound's end, every later one goes too (a
         // picture kept after a dropped one could refer to it).
@@ -93,7 +93,7 @@ bool Muxer::HoldPicture(AVPacket* packet, double end, double frame) {
     while (!heldPictures_.empty() &&
            (heldPictures_.back().end - heldPictures_.front().end > kMostHeldPictureSeconds ||
             heldPictureBytes_ > kMostHeldPictureBytes)) {
-        HeldSound& oldest = heldPictures_.front();
+        HeldPacket& oldest = heldPictures_.front();
         heldPictureBytes_ -= oldest.packet->size;
         WriteLocked(oldest.packet.get(), oldest.end, true);
         heldPictures_.pop_front();
@@ -125,7 +125,7 @@ void Muxer::ReleaseHeldSound() {
 void Muxer::ReleaseHeldPictures() {
     // In decode order, up to the first picture still past the sound.
     while (!heldPictures_.empty()) {
-        HeldSound& picture = heldPictures_.front();
+        HeldPacket& picture = heldPictures_.front();
         if (PastSound(picture)) {
             if (!soundEnded_)
                 return;

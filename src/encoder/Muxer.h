@@ -55,13 +55,14 @@ public:
     static constexpr double kSoundBesidePictureSeconds = 1.0;
 
 private:
-    struct HeldSound {
+    // A packet that waits for the other stream: sound for the picture, or a picture for the sound.
+    struct HeldPacket {
         av::PacketPtr packet;
         double end = 0;    // seconds
         double frame = 0;  // the packet's own length, in seconds
     };
-    bool PastPicture(const HeldSound& sound) const { return sound.end > videoEnd_ + sound.frame; }
-    bool PastSound(const HeldSound& picture) const { return picture.end > soundEnd_ + picture.frame; }
+    bool PastPicture(const HeldPacket& sound) const { return sound.end > videoEnd_ + sound.frame; }
+    bool PastSound(const HeldPacket& picture) const { return picture.end > soundEnd_ + picture.frame; }
     void WriteLocked(AVPacket* packet, double end, bool video);
     void ReleaseHeldSound();
     void ReleaseHeldPictures();
@@ -76,13 +77,13 @@ private:
     bool holdSound_ = false;
     bool pictureEnded_ = false;
     bool cutAtPicture_ = false;
-    std::deque<HeldSound> heldSound_;
+    std::deque<HeldPacket> heldSound_;
     int soundIndex_ = -1;   // the stream pictures are held to; -1: none
     double soundEnd_ = 0;   // the end of that stream's packets so far, seconds
     bool soundEnded_ = false;
     bool cutAtSound_ = false;
     bool droppingPictures_ = false;  // after a stop, from the first picture past the sound on
-    std::deque<HeldSound> heldPictures_;
+    std::deque<HeldPacket> heldPictures_;
     int64_t heldPictureBytes_ = 0;
     double writtenEnd_ = 0;  // the status's time as far as written
     bool cut_ = false;       // a stop dropped packets: the status tells what was written

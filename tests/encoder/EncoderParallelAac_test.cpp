@@ -386,6 +386,33 @@ double Median(std::vector<double> v) {
 // Below this mean squared error (-100 dBFS) a window counts as exact: a seam's click is far above.
 constexpr double kInaudible = 1e-10;
 
+// Runs `line` and sends SIGTERM once its status time passes `seconds`.
+struct StoppedRun {
+    RunResult run;
+    bool signalled = false;
+    std::chrono::steady_clock::time_point sentAt;
+};
+StoppedRun RunAndStopPast(const std::string& line, double seconds) {
+    StoppedRun stopped;
+    stopped.run = RunCommandLine(line, [&](pid_t pid, const std::string& soFar) {
+        const size_t at = soFar.rfind("time=");
+        if (!stopped.signalled && at != std::string::npos && std::atof(soFar.c_str() + at + 5) > seconds) {
+            ::kill(pid, SIGTERM);
+            stopped.signalled = true;
+            stopped.sentAt = std::chrono::steady_clock::now();
+        }
+    });
+    return stopped;
+}
+
+// The MP4 line with a picture slow enough (640x480 at 30 fps) that the sound could run ahead of it.
+std::string SlowPictureLine(const std::string& source, const std::string& out) {
+    Fragments f = FragmentsForType(kMp4);
+    f.videoSize = " -s 640x480";
+    f.frameRate = " -r 30";
+    return BuildCommandLine(kFavc, source, f, out);
+}
+
 class EncoderParallelAac : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -575,20 +602,11 @@ TEST_F(EncoderParallelAac, StopMidRunLeavesContinuousAudio) {
     TempDir dir;
     Fragments f = FragmentsForType(kM4a);
     const std::string out = dir / "out.m4a";
-    bool signalled = false;
-    std::chrono::steady_clock::time_point sentAt;
-    const RunResult r =
-        RunCommandLine(BuildCommandLine(kFavc, Fixture("long.mp3"), f, out), [&](pid_t pid, const std::string& soFar) {
-            // Once a few chunks are written.
-            const size_t at = soFar.rfind("time=");
-            if (!signalled && at != std::string::npos && std::atof(soFar.c_str() + at + 5) > 20) {
-                ::kill(pid, SIGTERM);
-                signalled = true;
-                sentAt = std::chrono::steady_clock::now();
-            }
-        });
-    ASSERT_TRUE(signalled) << r.output;
-    EXPECT_LT(std::chrono::steady_clock::now() - sentAt, std::chrono::seconds(2));
+    // Once a few chunks are written.
+    const StoppedRun stopped = RunAndStopPast(BuildCommandLine(kFavc, Fixture("long.mp3"), f, out), 20);
+    const RunResult& r = stopped.run;
+    ASSERT_TRUE(stopped.signalled) << r.output;
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped.sentAt, std::chrono::seconds(2));
     EXPECT_EQ(r.exitCode, 255) << r.output;
     EXPECT_NE(r.output.find("audio encoder instances: " +
                             std::to_string(std::min(processors_, kestrava::encoder::kMaxAudioInstances))),
@@ -621,21 +639,11 @@ TEST_F(EncoderParallelAac, StoppedVideoJobsAudioEndsWithItsPicture) {
     for (const int instances : {1, 2}) {
         SCOPED_TRACE(std::to_string(instances) + " instance(s)");
         TempDir dir;
-        Fragments f = FragmentsForType(kMp4);
-        f.videoSize = " -s 640x480";  // a picture slow enough that the audio could get ahead of it
-        f.frameRate = " -r 30";
         const std::string out = dir / "out.mp4";
         ScopedVariable count(kInstancesVariable, std::to_string(instances));
-        bool signalled = false;
-        const RunResult r =
-            RunCommandLine(BuildCommandLine(kFavc, Fixture("long.avi"), f, out), [&](pid_t pid, const std::string& soFar) {
-                const size_t at = soFar.rfind("time=");
-                if (!signalled && at != std::string::npos && std::atof(soFar.c_str() + at + 5) > 3) {
-                    ::kill(pid, SIGTERM);
-                    signalled = true;
-                }
-            });
-        ASSERT_TRUE(signalled) << r.output;
+        const StoppedRun stopped = RunAndStopPast(SlowPictureLine(Fixture("long.avi"), out), 3);
+        const RunResult& r = stopped.run;
+        ASSERT_TRUE(stopped.signalled) << r.output;
         EXPECT_EQ(r.exitCode, 255) << r.output;
         EXPECT_NE(r.output.find("audio encoder instances: " + std::to_string(instances) + "\n"), std::string::npos)
             << r.output;
@@ -657,20 +665,10 @@ TEST_F(EncoderParallelAac, StoppedVideoJobsAudioEndsWithItsPicture) {
 // kept to where the stop came; only sound held back by the encoding cuts a stopped picture.
 TEST_F(EncoderParallelAac, AStoppedVideoJobKeepsItsPicturePastASourcesShortSound) {
     TempDir dir;
-    Fragments f = FragmentsForType(kMp4);
-    f.videoSize = " -s 640x480";
-    f.frameRate = " -r 30";
     const std::string out = dir / "out.mp4";
-    bool signalled = false;
-    const RunResult r =
-        RunCommandLine(BuildCommandLine(kFavc, Fixture("shortsound.avi"), f, out), [&](pid_t pid, const std::string& soFar) {
-            const size_t at = soFar.rfind("time=");
-            if (!signalled && at != std::string::npos && std::atof(soFar.c_str() + at + 5) > 8) {
-                ::kill(pid, SIGTERM);
-                signalled = true;
-            }
-        });
-    ASSERT_TRUE(signalled) << r.output;
+    const StoppedRun stopped = RunAndStopPast(SlowPictureLine(Fixture("shortsound.avi"), out), 8);
+    const RunResult& r = stopped.run;
+    ASSERT_TRUE(stopped.signalled) << r.output;
     EXPECT_EQ(r.exitCode, 255) << r.output;
     const MediaFacts m = Probe(out);
     ASSERT_TRUE(m.readable) << r.output;
