@@ -30,7 +30,8 @@ void AddLaneOutput(AudioLane& lane, const EncoderOptions& options, const OutputP
 }
 
 void SpawnAudioLane(Pipeline& pipeline, AudioLane& lane, const ConvertedWindow& window,
-                    std::optional<Rational> sourceRate, int instances, const std::atomic<bool>& stop, Muxer& muxer,
+                    std::optional<Rational> sourceRate, const AudioSharing& sharing, const std::atomic<bool>& stop,
+                    Muxer& muxer,
                     const Failure& failure) {
     pipeline.Spawn([&lane, &window, sourceRate, &failure] {
         DemuxAndDecode(lane.input, window, sourceRate, lane.queues, lane.flags, failure, lane.damaged);
@@ -38,8 +39,8 @@ void SpawnAudioLane(Pipeline& pipeline, AudioLane& lane, const ConvertedWindow& 
     pipeline.Spawn([&lane, &window, &failure] {
         FilterAudio(lane.out.encoder.get(), lane.settings.gain, window.length, lane.queues, failure);
     });
-    pipeline.Spawn([&lane, instances, &stop, &muxer, &failure] {
-        EncodeAudio(lane.out, instances, stop, lane.queues, muxer, lane.flags, failure);
+    pipeline.Spawn([&lane, sharing, &stop, &muxer, &failure] {
+        EncodeAudio(lane.out, sharing, stop, lane.queues, muxer, lane.flags, failure);
     });
 }
 

@@ -38,10 +38,11 @@ std::unique_ptr<AudioLane> OpenAudioLane(const std::string& path, int streamInde
 void AddLaneOutput(AudioLane& lane, const EncoderOptions& options, const OutputPlan& plan,
                    std::optional<Rational> sourceRate, AVFormatContext* output);
 
-// The lane's reading, filtering and encoding on threads of the pipeline; instances and stop as
+// The lane's reading, filtering and encoding on threads of the pipeline; sharing and stop as
 // EncodeAudio takes them.
 void SpawnAudioLane(Pipeline& pipeline, AudioLane& lane, const ConvertedWindow& window,
-                    std::optional<Rational> sourceRate, int instances, const std::atomic<bool>& stop, Muxer& muxer,
+                    std::optional<Rational> sourceRate, const AudioSharing& sharing, const std::atomic<bool>& stop,
+                    Muxer& muxer,
                     const Failure& failure);
 
 }  // namespace kestrava::encoder

@@ -41,10 +41,10 @@ void FilterAudio(AVCodecContext* encoder, double gain, int64_t lengthMicros, Sta
 }
 
 // On a thread of its own: the encoder (LAME above all) is the costly part of an audio-only job.
-void EncodeAudio(const EncodedStream& audio, int instances, const std::atomic<bool>& stop, StageQueues& queues,
-                 Muxer& muxer, StageFlags& flags, const Failure& failure) {
-    if (instances > 1) {
-        EncodeAudioOnInstances(audio, instances, stop, queues, muxer, flags, failure);
+void EncodeAudio(const EncodedStream& audio, const AudioSharing& sharing, const std::atomic<bool>& stop,
+                 StageQueues& queues, Muxer& muxer, StageFlags& flags, const Failure& failure) {
+    if (sharing.instances > 1) {
+        EncodeAudioOnInstances(audio, sharing, stop, queues, muxer, flags, failure);
         if (!failure.Failed())
             muxer.SoundEnded(stop.load(), flags.audioDecodedTo.load());
         return;

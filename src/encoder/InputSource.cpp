@@ -195,6 +195,15 @@ ConvertedWindow WindowOf(const Source& source, const EncoderOptions& options) {
     return window;
 }
 
+std::optional<int64_t> ExpectedMicros(const Source& source, const ConvertedWindow& window) {
+    const AVFormatContext* ic = source.context.get();
+    const bool limited = window.length < kNoLimit;
+    if (ic->duration == AV_NOPTS_VALUE || ic->duration <= 0)
+        return limited ? std::optional<int64_t>(window.length) : std::nullopt;
+    const int64_t rest = std::max<int64_t>(ic->duration - window.start, 0);
+    return limited ? std::min(window.length, rest) : rest;
+}
+
 Input ConvertedStreams(const Source& source, const OutputPlan& plan, const std::string& path) {
     Input input;
     input.context = source.context.get();

@@ -55,6 +55,10 @@ struct ConvertedWindow {
 };
 // Throws UsageError when the start lies at or beyond the source's known end.
 ConvertedWindow WindowOf(const Source& source, const EncoderOptions& options);
+// How long the window is expected to last: its length where the source says it holds that much,
+// else what the source says it holds from the window's start; nothing when neither is known. A
+// guess from the container's header, fit only for planning the work.
+std::optional<int64_t> ExpectedMicros(const Source& source, const ConvertedWindow& window);
 
 // The streams that are converted with their decoders; every other stream is discarded.
 struct Input {

@@ -42,9 +42,54 @@ int AudioEncoderInstances(const EncodedStream& audio, bool withPicture, std::opt
     return std::clamp(::ProcessorsAvailable() - (withPicture ? 1 : 0), 1, kMaxAudioInstances);
 }
 
-void EncodeAudioOnInstances(const EncodedStream& audio, int instances, const std::atomic<bool>& stop,
+AudioSharing AudioChunks(std::optional<int64_t> expectedFrames, int instances, int64_t bytesPerFrame) {
+    AudioSharing sharing;
+    sharing.instances = std::max(instances, 1);
+    sharing.firstChunkFrames = sharing.chunkFrames = kAudioChunkFrames;
+    if (!expectedFrames || *expectedFrames <= 0)
+        return sharing;
+    // At most two chunks per instance and two more in flight.
+    const int64_t inFlight = 2 * int64_t(sharing.instances) + 2;
+    const int64_t longest = std::clamp<int64_t>(kAudioChunkMemory / (inFlight * std::max<int64_t>(bytesPerFrame, 1)),
+                                                kAudioChunkFrames, kAudioLongestChunkFrames);
+    const int64_t share = (*expectedFrames + sharing.instances - 1) / sharing.instances;  // each instance's
+    const int64_t rounds = (share + longest - 1) / longest;
+    if (rounds <= 1) {
+        sharing.firstChunkFrames = sharing.chunkFrames = int(std::max<int64_t>(share, kAudioChunkFrames));
+        return sharing;
+    }
+    // The first round takes what the later ones, at the longest, leave; at least the shortest.
+    int64_t first = share - (rounds - 1) * longest, rest = longest;
+    if (first < kAudioChunkFrames) {
+        first = kAudioChunkFrames;
+        rest = (share - first + rounds - 2) / (rounds - 1);
+        if (rest < first)  // the longest is the shortest: every chunk alike
+            first = rest = std::max<int64_t>((share + rounds - 1) / rounds, kAudioChunkFrames);
+    }
+    sharing.firstChunkFrames = int(first);
+    sharing.chunkFrames = int(rest);
+    return sharing;
+}
+
+AudioSharing ShareAudioEncoding(const EncodedStream& audio, bool withPicture, std::optional<int> chosen,
+                                std::optional<int64_t> expectedMicros) {
+    AudioSharing sharing;
+    sharing.instances = AudioEncoderInstances(audio, withPicture, chosen);
+    const AVCodecContext* e = audio.encoder.get();
+    if (sharing.instances > 1 && expectedMicros && e->frame_size > 0) {
+        const int64_t frames = av_rescale_rnd(*expectedMicros, e->sample_rate, int64_t(AV_TIME_BASE) * e->frame_size,
+                                              AV_ROUND_UP);
+        const int64_t bytes = int64_t(e->frame_size) * e->ch_layout.nb_channels *
+                              av_get_bytes_per_sample(e->sample_fmt);
+        const int instances = sharing.instances;
+        sharing = AudioChunks(frames, instances, bytes);
+    }
+    return sharing;
+}
+
+void EncodeAudioOnInstances(const EncodedStream& audio, const AudioSharing& sharing, const std::atomic<bool>& stop,
                             StageQueues& queues, Muxer& muxer, StageFlags& flags, const Failure& failure) {
-    ParallelAacEncoder encoder(audio, instances, muxer, failure, stop);
+    ParallelAacEncoder encoder(audio, sharing, muxer, failure, stop);
     TimedFrame item;
     while (queues.audioFiltered.Pop(item))
         encoder.Add(std::move(item.frame));
@@ -54,9 +99,15 @@ void EncodeAudioOnInstances(const EncodedStream& audio, int instances, const std
     flags.audioDone = true;
 }
 
-ParallelAacEncoder::ParallelAacEncoder(const EncodedStream& audio, int instances, Muxer& muxer,
+ParallelAacEncoder::ParallelAacEncoder(const EncodedStream& audio, const AudioSharing& sharing, Muxer& muxer,
                                        const Failure& failure, const std::atomic<bool>& stop)
-    : audio_(audio), muxer_(muxer), failure_(failure), stop_(stop) {
+    : audio_(audio),
+      firstChunkFrames_(sharing.firstChunkFrames > 0 ? sharing.firstChunkFrames : kAudioChunkFrames),
+      chunkFrames_(sharing.chunkFrames > 0 ? sharing.chunkFrames : kAudioChunkFrames),
+      muxer_(muxer),
+      failure_(failure),
+      stop_(stop) {
+    const int instances = sharing.instances;
     for (int i = 0; i < instances; ++i)
         chunks_.push_back(std::make_unique<FrameQueue<std::unique_ptr<Chunk>>>(kChunksWaiting));
     try {
@@ -104,7 +155,8 @@ void ParallelAacEncoder::Add(av::FramePtr frame) {
         recent_.pop_front();
     const int64_t end = frame->pts + frame->nb_samples;
     collecting_->frames.push_back(std::move(frame));
-    if (++collecting_->own == kAudioChunkFrames) {
+    const bool firstRound = collecting_->index < int64_t(chunks_.size());
+    if (++collecting_->own == (firstRound ? firstChunkFrames_ : chunkFrames_)) {
         collecting_->keepUntil = end;
         if (waiting_)
             Submit(waiting_);  // a chunk shorter than its successor's tail: never with these sizes

@@ -61,15 +61,30 @@ inline constexpr int kMaxAudioInstances = 8;
 // encoder's long memory (its rate control and perceptual entropy range), which no lead-in restores.
 inline constexpr int kAudioLeadInFrames = 12;
 
-// The chunk's own encoder frames (the last chunk may be shorter). Each chunk costs its instance
-// the lead-in and the two frames after it (14 frames: 5.5 % of 256), and at the end of the run
-// the instances finish at most a chunk apart (256 frames are about 0.1 s of one processor's
-// work). A chunk in flight is 2 MB for stereo at 48 kHz; the run holds at most two chunks per
-// instance (the one it encodes and the next, queued for it), one being collected and one waiting
-// for the frames after it. Longer chunks encode no faster (the lead-in is already a small share),
-// shorter ones pay it more often; 256 is the shortest of the fast lengths, so it holds the least
-// memory and ends a stopped run soonest (build/bench/encoder_bench measures the choice).
+// The shortest chunk, in encoder frames, and the length of every chunk where the run's length is not
+// known. Each chunk costs its instance the lead-in and the two frames after it (14 frames: 5.5 % of
+// 256), and more than that: the jump to a chunk far from the last disturbs the encoder's rate
+// control, which codes the next few frames several times over and takes many more to settle. A
+// chunk in flight is 2 MB for stereo at 48 kHz; the run holds at most two chunks per instance (the
+// one it encodes and the next, queued for it), one being collected and one waiting for the frames
+// after it.
 inline constexpr int kAudioChunkFrames = 256;
+// The longest chunk: a stop cuts the output at the earliest chunk in hand, so that the work the
+// other instances did on the chunks after it is lost (a chunk of 1024 frames is about 23 s of sound).
+inline constexpr int kAudioLongestChunkFrames = 1024;
+// What the chunks in flight may hold together (see kAudioChunkFrames), where they are longer than
+// the shortest.
+inline constexpr int64_t kAudioChunkMemory = int64_t(64) << 20;
+
+// The lengths of the chunks for a run expected to give expectedFrames encoder frames (nothing: not
+// known) on `instances` instances, of bytesPerFrame bytes of samples each. Every instance gets the
+// same chunks: a short first one, so that each instance starts as soon as the audio before it is
+// decoded (an instance waits for its whole chunk, and the last instance for the first chunks of all
+// the others), then as long as kAudioLongestChunkFrames and memory allow, so that there are few seams
+// and the instances end together. A 60 s song on two instances is chunks of 6 s, 6 s, 23 s and 23 s;
+// at 256 frames each it was eleven chunks, and one instance had a chunk more than the other.
+// Returned in AudioSharing's chunk fields; a run of unknown length has chunks of the shortest length.
+AudioSharing AudioChunks(std::optional<int64_t> expectedFrames, int instances, int64_t bytesPerFrame);
 
 // How many instances the run's audio is encoded on, for the AAC encoder: `chosen` where it is
 // given (KESTRAVA_AAC_INSTANCES, EncoderEnvironment.h), otherwise the processors favc may run on,
@@ -80,9 +95,13 @@ inline constexpr int kAudioChunkFrames = 256;
 // on that processor would only take time from the picture and pay its lead-in besides.
 int AudioEncoderInstances(const EncodedStream& audio, bool withPicture, std::optional<int> chosen);
 
-// The audio encode stage on instances > 1 instances (the caller keeps 1 on the stage's own path).
-// `stop`: the run's stop request.
-void EncodeAudioOnInstances(const EncodedStream& audio, int instances, const std::atomic<bool>& stop,
+// expectedMicros: how long the run's audio is expected to last (nothing: not known).
+AudioSharing ShareAudioEncoding(const EncodedStream& audio, bool withPicture, std::optional<int> chosen,
+                                std::optional<int64_t> expectedMicros);
+
+// The audio encode stage on sharing.instances > 1 instances (the caller keeps 1 on the stage's own
+// path). `stop`: the run's stop request.
+void EncodeAudioOnInstances(const EncodedStream& audio, const AudioSharing& sharing, const std::atomic<bool>& stop,
                             StageQueues& queues, Muxer& muxer, StageFlags& flags, const Failure& failure);
 
 class ParallelAacEncoder {
@@ -90,8 +109,8 @@ public:
     // audio: the stream's own encoder (whose configuration is the stream's) and the opener of
     // more; the instances start at once and wait for chunks. stop: the run's stop request, set
     // from another thread (or a signal handler) while the instances work.
-    ParallelAacEncoder(const EncodedStream& audio, int instances, Muxer& muxer, const Failure& failure,
-                       const std::atomic<bool>& stop);
+    ParallelAacEncoder(const EncodedStream& audio, const AudioSharing& sharing, Muxer& muxer,
+                       const Failure& failure, const std::atomic<bool>& stop);
     // Ends the instances without writing what they still hold.
     ~ParallelAacEncoder();
     ParallelAacEncoder(const ParallelAacEncoder&) = delete;
@@ -149,6 +168,8 @@ private:
     bool Stopping() const { return stop_.load(std::memory_order_relaxed); }
 
     const EncodedStream& audio_;
+    const int firstChunkFrames_;  // each instance's first chunk
+    const int chunkFrames_;       // every later one
     Muxer& muxer_;
     const Failure& failure_;
     const std::atomic<bool>& stop_;

@@ -91,8 +91,15 @@ void EncodeVideo(const EncodedStream& video, bool keepTimes, StageQueues& queues
 
 void FilterAudio(AVCodecContext* encoder, double gain, int64_t lengthMicros, StageQueues& queues,
                  const Failure& failure);
-// instances: the AAC encoder instances (AudioEncoderInstances); stop: the run's stop request.
-void EncodeAudio(const EncodedStream& audio, int instances, const std::atomic<bool>& stop, StageQueues& queues,
-                 Muxer& muxer, StageFlags& flags, const Failure& failure);
+// How a run's audio encoding is shared (ShareAudioEncoding in ParallelAacEncoder.h): on how many
+// encoder instances, in chunks of how many encoder frames (0: the shortest).
+struct AudioSharing {
+    int instances = 1;
+    int firstChunkFrames = 0;  // each instance's first chunk
+    int chunkFrames = 0;       // every later chunk
+};
+// stop: the run's stop request.
+void EncodeAudio(const EncodedStream& audio, const AudioSharing& sharing, const std::atomic<bool>& stop,
+                 StageQueues& queues, Muxer& muxer, StageFlags& flags, const Failure& failure);
 
 }  // namespace kestrava::encoder

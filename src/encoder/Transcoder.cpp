@@ -33,6 +33,7 @@ TranscodeOutcome Transcode(const TranscodeJob& job) {
     const std::optional<Rational> sourceRate = SourceFrameRate(source, job.sourceFrameRate);
     const OutputPlan plan = MakeOutputPlan(o, sourceRate);
     const ConvertedWindow window = WindowOf(source, o);
+    const std::optional<int64_t> expectedMicros = ExpectedMicros(source, window);
     Input input = ConvertedStreams(source, plan, job.sourcePath);
     CheckOutputPath(job.sourcePath, o.output, o.overwrite);
     OpenDecoders(input);
@@ -113,15 +114,21 @@ TranscodeOutcome Transcode(const TranscodeJob& job) {
     }
     if (input.audio) {
         pipeline.Spawn([&] { FilterAudio(audioOut.encoder.get(), audio.gain, window.length, queues, failure); });
-        const int instances =
-            AudioEncoderInstances(audioOut, input.video != nullptr, job.environment.audioInstances);
+        const AudioSharing sharing = ShareAudioEncoding(audioOut, input.video != nullptr,
+                                                        job.environment.audioInstances, expectedMicros);
         if (job.environment.debug)
-            WriteAll("audio encoder instances: " + std::to_string(instances) + "\n");
-        pipeline.Spawn([&, instances] { EncodeAudio(audioOut, instances, StopFlag(), queues, muxer, flags, failure); });
+        {
+            WriteAll("audio encoder instances: " + std::to_string(sharing.instances) + "\n");
+            if (sharing.instances > 1)
+                WriteAll("audio chunks: " + std::to_string(sharing.firstChunkFrames) + " frames first, then " +
+                         std::to_string(sharing.chunkFrames) + "\n");
+        }
+        pipeline.Spawn([&, sharing] { EncodeAudio(audioOut, sharing, StopFlag(), queues, muxer, flags, failure); });
     }
     for (auto& lane : lanes)
         SpawnAudioLane(pipeline, *lane, window, sourceRate,
-                       AudioEncoderInstances(lane->out, input.video != nullptr, job.environment.audioInstances),
+                       ShareAudioEncoding(lane->out, input.video != nullptr, job.environment.audioInstances,
+                                          expectedMicros),
                        StopFlag(), muxer, failure);
     if (subtitles && !subtitles->Empty())
         pipeline.Spawn([&] { subtitles->Run(window, muxer, failure); });

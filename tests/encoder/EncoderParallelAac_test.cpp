@@ -313,10 +313,34 @@ struct Job {
 
 struct Runs {
     std::string one, all;  // the outputs on one processor and on all
+    std::string said;  // what the run on all processors said
 };
 
-// Converts source to both outputs; processors: how many the parallel run may use.
-Runs ConvertBothWays(const std::string& source, const Job& job, const TempDir& dir, int processors) {
+// Where the chunks of a run on several instances begin, after the first, in encoder frames of a
+// source of `frames` frames, from what the run says of them.
+std::vector<size_t> SeamsOf(const std::string& output, size_t frames) {
+    std::vector<size_t> seams;
+    int instances = 0, first = 0, rest = 0;
+    const size_t at = output.find("audio encoder instances: ");
+    const size_t chunks = output.find("audio chunks: ");
+    if (at == std::string::npos || chunks == std::string::npos ||
+        std::sscanf(output.c_str() + at, "audio encoder instances: %d", &instances) != 1 ||
+        std::sscanf(output.c_str() + chunks, "audio chunks: %d frames first, then %d", &first, &rest) != 2 ||
+        first <= 0 || rest <= 0)
+        return seams;
+    size_t start = 0;
+    for (int chunk = 0;; ++chunk) {
+        start += size_t(chunk < instances ? first : rest);
+        if (start >= frames)
+            return seams;
+        seams.push_back(start);
+    }
+}
+
+// Converts source to both outputs; processors: how many the parallel run may use; instances: what
+// KESTRAVA_AAC_INSTANCES says for it (0: nothing, the processors choose).
+Runs ConvertBothWays(const std::string& source, const Job& job, const TempDir& dir, int processors,
+                     int instances = 0) {
     Fragments f = FragmentsForType(int(job.container));
     f.sampleRate = " -ar " + std::to_string(job.rate);
     f.channels = " -ac " + std::to_string(job.channels);
@@ -331,11 +355,15 @@ Runs ConvertBothWays(const std::string& source, const Job& job, const TempDir& d
     }
     {
         ScopedProcessors all(processors);
+        std::optional<ScopedVariable> variable;
+        if (instances > 0)
+            variable.emplace(kInstancesVariable, std::to_string(instances));
         const RunResult r = RunCommandLine(BuildCommandLine(kFavc, source, f, runs.all));
         EXPECT_EQ(r.exitCode, 0) << r.output;
-        const int expected = std::min(processors, kestrava::encoder::kMaxAudioInstances);
+        const int expected = instances > 0 ? instances : std::min(processors, kestrava::encoder::kMaxAudioInstances);
         EXPECT_NE(r.output.find("audio encoder instances: " + std::to_string(expected) + "\n"), std::string::npos)
             << r.output;
+        runs.said = r.output;
     }
     return runs;
 }
@@ -442,21 +470,22 @@ TEST_F(EncoderParallelAac, QualityOfRealSignalsAtEverySeam) {
                    {"silence with one impulse", SilenceWithImpulse},
                    {"packaged music", PackagedMusic}};
     const int rate = 44100;
-    const size_t length = 2 * kAudioChunkFrames * kFrame + 8 * kFrame + 345;  // 12 s: two seams
+    // 12 s on three instances: two seams (two instances would share it as two chunks).
+    const size_t length = 2 * kAudioChunkFrames * kFrame + 8 * kFrame + 345;
     for (const auto& s : signals) {
         SCOPED_TRACE(s.name);
         TempDir dir;
         Signal source = s.make(rate, 2, length);
         WriteWav(dir / "source.wav", source, rate);
-        const int chunk = kAudioChunkFrames;
-        const Runs runs = ConvertBothWays(dir / "source.wav", Job{kM4a, rate, 2, ""}, dir, processors_);
+        const Runs runs = ConvertBothWays(dir / "source.wav", Job{kM4a, rate, 2, ""}, dir, processors_, 3);
         const Decoded one = DecodeAll(runs.one), all = DecodeAll(runs.all);
         ASSERT_EQ(one.length(), all.length());
         const Errors e1 = ErrorsAgainst(source, one), eN = ErrorsAgainst(source, all);
         EXPECT_NEAR(eN.snr, e1.snr, 0.3);
         const double median = Median(eN.perFrame);
-        ASSERT_LT(size_t(chunk), eN.perFrame.size());  // a seam at least
-        for (size_t seam = size_t(chunk); seam < eN.perFrame.size(); seam += size_t(chunk)) {
+        const std::vector<size_t> seams = SeamsOf(runs.said, eN.perFrame.size());
+        ASSERT_EQ(seams.size(), 2u) << runs.said;
+        for (const size_t seam : seams) {
             const double window = (eN.perFrame[seam - 1] + eN.perFrame[seam]) / 2;
             const double oneThere = (e1.perFrame[seam - 1] + e1.perFrame[seam]) / 2;
             EXPECT_LE(window, 2 * std::max({median, oneThere, kInaudible}))
@@ -678,3 +707,50 @@ TEST_F(EncoderParallelAac, AStoppedVideoJobKeepsItsPicturePastASourcesShortSound
 }
 
 }  // namespace
+
+// How a run's frames are cut into chunks: every instance the same chunks, a short first one, then
+// as long as allowed, and no more rounds than the length needs.
+TEST(EncoderAudioChunks, EveryInstanceGetsTheSameChunksShortFirstThenLong) {
+    using kestrava::encoder::AudioChunks;
+    using kestrava::encoder::kAudioLongestChunkFrames;
+    const int64_t stereo = 1024 * 2 * 4, eightChannels = 1024 * 8 * 4;
+    const struct {
+        const char* name;
+        std::optional<int64_t> frames;
+        int instances;
+        int64_t bytesPerFrame;
+        int first, rest;  // 0: not given, only the rules below are checked
+    } cases[] = {
+        {"length not known", std::nullopt, 2, stereo, kAudioChunkFrames, kAudioChunkFrames},
+        {"shorter than an instance's shortest chunk", 300, 2, stereo, kAudioChunkFrames, kAudioChunkFrames},
+        {"one round: a chunk per instance", 1500, 2, stereo, 750, 750},
+        {"60 s at 44.1 kHz on two instances", 2584, 2, stereo, 268, 1024},
+        {"a first chunk that would be shorter than the shortest", 2248, 2, stereo, kAudioChunkFrames, 868},
+        {"two hours on two instances", 310078, 2, stereo, 0, 0},
+        {"two hours on seven instances", 310078, 7, stereo, 0, 0},
+        {"eight channels on eight instances: memory keeps the chunks short", 310078, 8, eightChannels, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto s = AudioChunks(c.frames, c.instances, c.bytesPerFrame);
+        EXPECT_EQ(s.instances, c.instances);
+        if (c.first) {
+            EXPECT_EQ(s.firstChunkFrames, c.first);
+            EXPECT_EQ(s.chunkFrames, c.rest);
+        }
+        EXPECT_GE(s.firstChunkFrames, kAudioChunkFrames);
+        EXPECT_LE(s.firstChunkFrames, s.chunkFrames);
+        EXPECT_LE(s.chunkFrames, std::max<int64_t>(kAudioChunkFrames, std::min<int64_t>(
+                                     kAudioLongestChunkFrames,
+                                     kestrava::encoder::kAudioChunkMemory / ((2 * c.instances + 2) * c.bytesPerFrame))));
+        if (!c.frames || *c.frames <= int64_t(c.instances) * kAudioChunkFrames)
+            continue;
+        // Whole rounds of one chunk per instance cover the frames, with less than a round to spare.
+        const int64_t firstRound = int64_t(c.instances) * s.firstChunkFrames;
+        const int64_t round = int64_t(c.instances) * s.chunkFrames;
+        const int64_t rounds = 1 + std::max<int64_t>(0, (*c.frames - firstRound + round - 1) / round);
+        const int64_t covered = firstRound + (rounds - 1) * round;
+        EXPECT_GE(covered, *c.frames);
+        EXPECT_LT(covered - *c.frames, rounds > 1 ? round : firstRound);
+    }
+}
