@@ -8,12 +8,40 @@
 #include <cstring>
 #include <string>
 
+extern "C" {
+#include <libavutil/opt.h>
+}
+
 namespace kestrava::encoder {
 namespace {
 
-// The encoder codes each frame's transform over that frame and the next, and decides its window
-// by looking into the frame after that: a chunk's last packet needs the two frames that follow it.
-constexpr int kTailFrames = 2;
+// The AAC encoder codes each frame's transform over that frame and the next, and decides its
+// window by looking into the frame after that: a chunk's last packet needs the two frames that
+// follow it. LAME holds a frame more (its packets run 1105 samples behind the frames, which puts a
+// chunk's last samples into the packet after its last frame's).
+constexpr int kAacTailFrames = 2;
+constexpr int kMp3TailFrames = 3;
+
+bool IsMp3(const AVCodecContext* e) {
+    return e->codec_id == AV_CODEC_ID_MP3;
+}
+
+// MP3 at a constant bit rate that the joiner can always join at (Mp3JoinsAlways): at a higher
+// rate, or a varying one, a seam could lack more reservoir than one raised frame makes up.
+bool Mp3Joins(const AVCodecContext* e) {
+    int64_t abr = 0;
+    if ((e->flags & AV_CODEC_FLAG_QSCALE) || !e->priv_data || av_opt_get_int(e->priv_data, "abr", 0, &abr) < 0 ||
+        abr != 0)
+        return false;
+    Mp3Header h;
+    h.version = e->sample_rate >= 32000 ? 1 : e->sample_rate >= 16000 ? 2 : 25;
+    h.sampleRate = e->sample_rate;
+    h.channels = e->ch_layout.nb_channels;
+    for (h.bitrateIndex = 1; h.bitrateIndex <= 14; ++h.bitrateIndex)
+        if (h.BitRate() == e->bit_rate)
+            return Mp3JoinsAlways(h);
+    return false;
+}
 
 // Chunks ready for an instance beyond the one it encodes: one, so that an instance done with its
 // chunk finds its next at once.
@@ -34,8 +62,8 @@ av::FramePtr Ref(const AVFrame* frame) {
 
 int AudioEncoderInstances(const EncodedStream& audio, bool withPicture, std::optional<int> chosen) {
     const AVCodecContext* e = audio.encoder.get();
-    if (e->codec->id != AV_CODEC_ID_AAC || !(e->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) ||
-        !audio.openAnother)
+    if ((e->codec->id != AV_CODEC_ID_AAC && !(IsMp3(e) && Mp3Joins(e))) ||
+        !(e->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) || !audio.openAnother)
         return 1;
     if (chosen)
         return std::clamp(*chosen, 1, kMaxAudioInstances);
@@ -102,6 +130,8 @@ void EncodeAudioOnInstances(const EncodedStream& audio, const AudioSharing& shar
 ParallelAacEncoder::ParallelAacEncoder(const EncodedStream& audio, const AudioSharing& sharing, Muxer& muxer,
                                        const Failure& failure, const std::atomic<bool>& stop)
     : audio_(audio),
+      mp3_(IsMp3(audio.encoder.get())),
+      tailFrames_(mp3_ ? kMp3TailFrames : kAacTailFrames),
       firstChunkFrames_(sharing.firstChunkFrames > 0 ? sharing.firstChunkFrames : kAudioChunkFrames),
       chunkFrames_(sharing.chunkFrames > 0 ? sharing.chunkFrames : kAudioChunkFrames),
       muxer_(muxer),
@@ -138,7 +168,7 @@ void ParallelAacEncoder::Stop() {
 void ParallelAacEncoder::Add(av::FramePtr frame) {
     if (waiting_) {
         waiting_->frames.push_back(Ref(frame.get()));
-        if (++waiting_->tail == kTailFrames)
+        if (++waiting_->tail == tailFrames_)
             Submit(waiting_);
     }
     if (!collecting_) {
@@ -184,6 +214,8 @@ void ParallelAacEncoder::Finish() {
         t.join();
     instances_.clear();
     ThrowInstanceFailure();
+    std::lock_guard lock(deliverMutex_);
+    FinishJoining();
 }
 
 void ParallelAacEncoder::Submit(std::unique_ptr<Chunk>& chunk) {
@@ -214,6 +246,8 @@ void ParallelAacEncoder::Work(FrameQueue<std::unique_ptr<Chunk>>& chunks) {
             if (!instance.encoder) {
                 instance = Instance{audio_.openAnother()};
                 CheckSameStream(instance.encoder.get());
+                if (mp3_)
+                    instance.splitter.emplace();
             }
             const Encoded how = Encode(instance, *chunk);
             if (failure_.Failed())
@@ -249,16 +283,24 @@ ParallelAacEncoder::Encoded ParallelAacEncoder::Encode(Instance& instance, Chunk
     // The encoder gives one packet per frame, and one more first (its priming): an encoder that
     // coded a chunk before still holds the packets of that chunk's last frames. They come first
     // and are dropped (they may lie within this chunk's time, when that was the chunk before);
-    // the packet after them is that of this chunk's first frame. Then packets before keepFrom
+    // the packet after them is the first of this chunk's frames. Then packets before keepFrom
     // are the lead-in's.
     const bool fresh = instance.sent == 0;
     int64_t leftOver = fresh ? 0 : instance.sent + 1 - instance.received;
-    // The first packet of this chunk's: of its first frame, or a fresh encoder's priming.
-    const int64_t firstPts = chunk.frames.front()->pts - (fresh ? e->initial_padding : 0);
+    // The first packet of this chunk's: a fresh encoder's priming; else the one that begins within
+    // the chunk's first frame, where the packets' times, which run initial_padding behind the
+    // frames', cross into it (AAC: at its start; LAME: 47 samples into it).
+    const int64_t intoFirst = (e->frame_size - e->initial_padding % e->frame_size) % e->frame_size;
+    const int64_t firstPts = chunk.frames.front()->pts + (fresh ? -e->initial_padding : intoFirst);
     int64_t end = INT64_MIN;  // of the packets given for this chunk's frames so far
     av::PacketPtr packet = MakePacket();
     const auto take = [&](AVPacket* given) {
         ++instance.received;
+        // Every MP3 frame is taken apart, the dropped ones too: later frames' main data may lie in
+        // their slots.
+        std::optional<Mp3Unit> unit;
+        if (instance.splitter)
+            unit = instance.splitter->Split(given->data, size_t(given->size));
         if (leftOver > 0) {
             --leftOver;
             av_packet_unref(given);
@@ -268,9 +310,11 @@ ParallelAacEncoder::Encoded ParallelAacEncoder::Encode(Instance& instance, Chunk
             throw EncoderError(std::string(kEncoderFailed) + ": an instance lost the time of its audio");
         end = std::max(end, given->pts + given->duration);
         if (given->pts >= chunk.keepFrom && given->pts < chunk.keepUntil) {
+            if (instance.splitter && !unit)
+                throw EncoderError(std::string(kEncoderFailed) + ": a kept frame points before its encoder's first");
             av::PacketPtr kept = MakePacket();
             av_packet_move_ref(kept.get(), given);
-            Emit(chunk.index, std::move(kept));
+            Emit(chunk.index, Piece{std::move(kept), std::move(unit)});
         } else {
             av_packet_unref(given);
         }
@@ -310,18 +354,47 @@ void ParallelAacEncoder::CheckSameStream(const AVCodecContext* instance) const {
         throw EncoderError(std::string(kEncoderFailed) + ": its instances gave different stream configurations");
 }
 
-void ParallelAacEncoder::Emit(int64_t index, av::PacketPtr packet) {
+void ParallelAacEncoder::Emit(int64_t index, Piece piece) {
     std::lock_guard lock(deliverMutex_);
     if (failure_.Failed() || ended_)
         return;
     if (index == nextToWrite_)
-        Write(packet.get());
+        Write(piece);
     else
-        held_[index].packets.push_back(std::move(packet));
+        held_[index].packets.push_back(std::move(piece));
 }
 
-void ParallelAacEncoder::Write(AVPacket* packet) {
-    muxer_.Write(packet, audio_.stream, audio_.encoder->time_base, false);
+void ParallelAacEncoder::Write(Piece& piece) {
+    if (!mp3_) {
+        muxer_.Write(piece.packet.get(), audio_.stream, audio_.encoder->time_base, false);
+        return;
+    }
+    // The joiner gives each frame back once the frames after it can no longer reach into its
+    // slot; the packets wait for theirs, in order, and keep their times.
+    joiner_.Add(std::move(*piece.unit));
+    joining_.push_back(std::move(piece.packet));
+    WriteJoined();
+}
+
+void ParallelAacEncoder::WriteJoined() {
+    while (joiner_.Ready() && !joining_.empty()) {
+        const std::vector<uint8_t> frame = joiner_.Take();
+        const av::PacketPtr& packet = joining_.front();
+        av::PacketPtr joined = MakePacket();
+        if (av_new_packet(joined.get(), int(frame.size())) < 0 || av_packet_copy_props(joined.get(), packet.get()) < 0)
+            throw EncoderError("allocating a packet");
+        std::memcpy(joined->data, frame.data(), frame.size());
+        joined->duration = packet->duration;
+        muxer_.Write(joined.get(), audio_.stream, audio_.encoder->time_base, false);
+        joining_.pop_front();
+    }
+}
+
+void ParallelAacEncoder::FinishJoining() {
+    if (!mp3_ || failure_.Failed())
+        return;
+    joiner_.Finish();
+    WriteJoined();
 }
 
 void ParallelAacEncoder::Done(int64_t index, bool complete) {
@@ -334,9 +407,9 @@ void ParallelAacEncoder::Done(int64_t index, bool complete) {
         held_.erase(next);
         ++nextToWrite_;
         if (auto following = held_.find(nextToWrite_); following != held_.end()) {
-            for (av::PacketPtr& p : following->second.packets)
+            for (Piece& p : following->second.packets)
                 if (!ended_ && !failure_.Failed())
-                    Write(p.get());
+                    Write(p);
             following->second.packets.clear();
         }
     }

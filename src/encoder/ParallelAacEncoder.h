@@ -16,6 +16,12 @@
 // priming, the last its flush, so the stream has exactly the length, priming and padding of one
 // instance.
 //
+// MP3 (LAME) is shared the same way, with one thing more: LAME's frames hang together through its
+// bit reservoir too (a frame's data may begin in the frames before it), so the first frame kept of
+// a chunk points back into its instance's lead-in. Each instance's frames are taken apart as they
+// come, and the kept ones laid out again as one stream as they are written (Mp3FrameJoiner.h); only
+// at constant bit rates where that always succeeds (Mp3JoinsAlways), else MP3 keeps one instance.
+//
 // Every instance is opened with the same settings; one whose stream configuration (extradata,
 // frame size, priming) differs from the stream's fails the run.
 //
@@ -31,6 +37,7 @@
 
 #include "encoder/Encoders.h"
 #include "encoder/FrameQueue.h"
+#include "encoder/Mp3FrameJoiner.h"
 #include "encoder/Muxer.h"
 #include "encoder/Pipeline.h"
 #include "encoder/Stages.h"
@@ -86,10 +93,10 @@ inline constexpr int64_t kAudioChunkMemory = int64_t(64) << 20;
 // Returned in AudioSharing's chunk fields; a run of unknown length has chunks of the shortest length.
 AudioSharing AudioChunks(std::optional<int64_t> expectedFrames, int instances, int64_t bytesPerFrame);
 
-// How many instances the run's audio is encoded on, for the AAC encoder: `chosen` where it is
-// given (KESTRAVA_AAC_INSTANCES, EncoderEnvironment.h), otherwise the processors favc may run on,
-// less one where the output has pictures (withPicture), at most kMaxAudioInstances and at least
-// 1; 1 for every other encoder (LAME's bit reservoir ties its frames together).
+// How many instances the run's audio is encoded on, for the AAC encoder and for LAME at a constant
+// bit rate the joiner can always join at: `chosen` where it is given (KESTRAVA_AAC_INSTANCES,
+// EncoderEnvironment.h), otherwise the processors favc may run on, less one where the output has
+// pictures (withPicture), at most kMaxAudioInstances and at least 1; 1 for every other encoder.
 //
 // The picture's stages (decoding, scaling, encoding) keep about one processor busy: an instance
 // on that processor would only take time from the picture and pay its lead-in besides.
@@ -148,6 +155,12 @@ private:
         av::CodecContextPtr encoder;
         int64_t sent = 0;
         int64_t received = 0;
+        std::optional<Mp3FrameSplitter> splitter;  // MP3: takes each of its frames apart
+    };
+    // A packet to write, and for MP3 its frame taken apart (the joiner lays it out again).
+    struct Piece {
+        av::PacketPtr packet;
+        std::optional<Mp3Unit> unit;
     };
     Encoded Encode(Instance& instance, Chunk& chunk);
     void CheckSameStream(const AVCodecContext* instance) const;
@@ -156,9 +169,13 @@ private:
     // One packet of chunk index: written at once while the chunks before it are all written,
     // held until they are otherwise (so that the stream's time rises as the earliest chunk in
     // hand is encoded, not in steps of whole chunks).
-    void Emit(int64_t index, av::PacketPtr packet);
+    void Emit(int64_t index, Piece piece);
     // Writes one packet in its turn (deliverMutex_ held).
-    void Write(AVPacket* packet);
+    void Write(Piece& piece);
+    // MP3: writes the frames the joiner has finished (deliverMutex_ held).
+    void WriteJoined();
+    // MP3: the end of the stream: every frame the joiner still holds (deliverMutex_ held).
+    void FinishJoining();
     // Chunk index has given all it will. complete: all its packets; otherwise the stream ends
     // with it.
     void Done(int64_t index, bool complete);
@@ -168,6 +185,8 @@ private:
     bool Stopping() const { return stop_.load(std::memory_order_relaxed); }
 
     const EncodedStream& audio_;
+    const bool mp3_;  // its frames are taken apart and joined again (see Mp3FrameJoiner)
+    const int tailFrames_;
     const int firstChunkFrames_;  // each instance's first chunk
     const int chunkFrames_;       // every later one
     Muxer& muxer_;
@@ -185,13 +204,15 @@ private:
 
     // The packets of chunks after the one being written, and whether each is done (and whole).
     struct Held {
-        std::vector<av::PacketPtr> packets;
+        std::vector<Piece> packets;
         std::optional<bool> done;  // set: done, and whether complete
     };
     std::mutex deliverMutex_;
     std::map<int64_t, Held> held_;
     int64_t nextToWrite_ = 0;  // the chunk whose packets are written as they come
     bool ended_ = false;  // a chunk not encoded whole was reached: the stream ends there
+    Mp3FrameJoiner joiner_;             // MP3: the frames written, laid out again
+    std::deque<av::PacketPtr> joining_;  // their packets, whose frames the joiner still holds
 
     std::atomic<int64_t> stopSeenAt_{0};  // steady-clock nanoseconds, 0: no stop seen
 

@@ -1,8 +1,8 @@
-// AAC on several encoder instances: favc run on all the processors it may use against the same
-// job run on one processor (its CPU affinity, as taskset sets it, which gives one instance). The
-// signals are written by the test; the outputs are decoded whole, priming included, and compared
-// with the source and with each other: quality over the whole signal and at every chunk seam,
-// and length, sample count and priming in every AAC container.
+// AAC and MP3 on several encoder instances: favc run on all the processors it may use against the
+// same job run on one processor (its CPU affinity, as taskset sets it, which gives one instance).
+// The signals are written by the test; the outputs are decoded whole, priming included, and
+// compared with the source and with each other: quality over the whole signal and at every chunk
+// seam, and length, sample count and priming in every AAC container and in MP3.
 
 #include "EncoderTestSupport.h"
 
@@ -266,7 +266,7 @@ Decoded DecodeAll(const std::string& path) {
     const auto drain = [&] {
         while (avcodec_receive_frame(dec.get(), frame) >= 0) {
             if (frame->format != AV_SAMPLE_FMT_FLTP)
-                throw std::runtime_error("the AAC decoder gave another format");
+                throw std::runtime_error("the decoder gave another format");
             out.rate = frame->sample_rate;
             out.samples.resize(frame->ch_layout.nb_channels);
             for (size_t c = 0; c < out.samples.size(); ++c) {
@@ -300,9 +300,19 @@ Decoded DecodeAll(const std::string& path) {
 }
 
 // ---- Running favc.
-enum Container { kMp4, kMov, kAdts, kM4a };
-const char* kExtension[] = {".mp4", ".mov", ".aac", ".m4a"};
-const char* kContainerName[] = {"MP4", "MOV", "AAC", "M4A"};
+enum Container { kMp4, kMov, kAdts, kM4a, kMp3 };
+const char* kExtension[] = {".mp4", ".mov", ".aac", ".m4a", ".mp3"};
+const char* kContainerName[] = {"MP4", "MOV", "AAC", "M4A", "MP3"};
+// The encoder's frame, and its priming (the samples before the first source sample: LAME's delay
+// and the decoder's).
+constexpr int kMp3Frame = 1152;
+constexpr int kMp3Priming = 1105;
+int FrameOf(Container c) {
+    return c == kMp3 ? kMp3Frame : kFrame;
+}
+int PrimingOf(Container c) {
+    return c == kMp3 ? kMp3Priming : kPriming;
+}
 
 struct Job {
     Container container = kM4a;
@@ -376,20 +386,21 @@ struct Errors {
                                    // with signal (each clamped to [-10, 80] dB)
 };
 
-Errors ErrorsAgainst(const Signal& source, const Decoded& decoded) {
+Errors ErrorsAgainst(const Signal& source, const Decoded& decoded, Container container = kM4a) {
     Errors e;
+    const size_t frame = size_t(FrameOf(container)), priming = size_t(PrimingOf(container));
     const size_t length = source[0].size();
-    const size_t frames = (length + kFrame - 1) / kFrame;
+    const size_t frames = (length + frame - 1) / frame;
     e.perFrame.assign(frames, 0);
     std::vector<double> signal(frames, 0);
-    const double share = 1.0 / (double(kFrame) * source.size());
+    const double share = 1.0 / (double(frame) * source.size());
     for (size_t c = 0; c < source.size(); ++c)
         for (size_t i = 0; i < length; ++i) {
-            const size_t at = i + kPriming;
+            const size_t at = i + priming;
             const double d = at < decoded.samples[c].size() ? decoded.samples[c][at] : 0;
             const double err = d - source[c][i];
-            signal[i / kFrame] += double(source[c][i]) * source[c][i] * share;
-            e.perFrame[i / kFrame] += err * err * share;
+            signal[i / frame] += double(source[c][i]) * source[c][i] * share;
+            e.perFrame[i / frame] += err * err * share;
         }
     double sum = 0;
     int counted = 0;
@@ -470,29 +481,32 @@ TEST_F(EncoderParallelAac, QualityOfRealSignalsAtEverySeam) {
                    {"silence with one impulse", SilenceWithImpulse},
                    {"packaged music", PackagedMusic}};
     const int rate = 44100;
-    // 12 s on three instances: two seams (two instances would share it as two chunks).
-    const size_t length = 2 * kAudioChunkFrames * kFrame + 8 * kFrame + 345;
-    for (const auto& s : signals) {
-        SCOPED_TRACE(s.name);
-        TempDir dir;
-        Signal source = s.make(rate, 2, length);
-        WriteWav(dir / "source.wav", source, rate);
-        const Runs runs = ConvertBothWays(dir / "source.wav", Job{kM4a, rate, 2, ""}, dir, processors_, 3);
-        const Decoded one = DecodeAll(runs.one), all = DecodeAll(runs.all);
-        ASSERT_EQ(one.length(), all.length());
-        const Errors e1 = ErrorsAgainst(source, one), eN = ErrorsAgainst(source, all);
-        EXPECT_NEAR(eN.snr, e1.snr, 0.3);
-        const double median = Median(eN.perFrame);
-        const std::vector<size_t> seams = SeamsOf(runs.said, eN.perFrame.size());
-        ASSERT_EQ(seams.size(), 2u) << runs.said;
-        for (const size_t seam : seams) {
-            const double window = (eN.perFrame[seam - 1] + eN.perFrame[seam]) / 2;
-            const double oneThere = (e1.perFrame[seam - 1] + e1.perFrame[seam]) / 2;
-            EXPECT_LE(window, 2 * std::max({median, oneThere, kInaudible}))
-                << "seam at frame " << seam << ": " << Decibels(window) << " dB, median frame " << Decibels(median)
-                << " dB, one instance there " << Decibels(oneThere) << " dB";
+    for (const Container container : {kM4a, kMp3})
+        for (const auto& s : signals) {
+            SCOPED_TRACE(std::string(kContainerName[container]) + ", " + s.name);
+            // Two shortest chunks and some (12 or 13 s) on three instances: two seams (two instances
+            // would share it as two chunks).
+            const size_t frame = size_t(FrameOf(container));
+            const size_t length = 2 * kAudioChunkFrames * frame + 8 * frame + 345;
+            TempDir dir;
+            Signal source = s.make(rate, 2, length);
+            WriteWav(dir / "source.wav", source, rate);
+            const Runs runs = ConvertBothWays(dir / "source.wav", Job{container, rate, 2, ""}, dir, processors_, 3);
+            const Decoded one = DecodeAll(runs.one), all = DecodeAll(runs.all);
+            ASSERT_EQ(one.length(), all.length());
+            const Errors e1 = ErrorsAgainst(source, one, container), eN = ErrorsAgainst(source, all, container);
+            EXPECT_NEAR(eN.snr, e1.snr, 0.3);
+            const double median = Median(eN.perFrame);
+            const std::vector<size_t> seams = SeamsOf(runs.said, eN.perFrame.size());
+            ASSERT_EQ(seams.size(), 2u) << runs.said;
+            for (const size_t seam : seams) {
+                const double window = (eN.perFrame[seam - 1] + eN.perFrame[seam]) / 2;
+                const double oneThere = (e1.perFrame[seam - 1] + e1.perFrame[seam]) / 2;
+                EXPECT_LE(window, 2 * std::max({median, oneThere, kInaudible}))
+                    << "seam at frame " << seam << ": " << Decibels(window) << " dB, median frame "
+                    << Decibels(median) << " dB, one instance there " << Decibels(oneThere) << " dB";
+            }
         }
-    }
 }
 
 TEST_F(EncoderParallelAac, LengthSamplesAndPrimingAsOneInstanceInEveryContainer) {
@@ -503,13 +517,17 @@ TEST_F(EncoderParallelAac, LengthSamplesAndPrimingAsOneInstanceInEveryContainer)
         {kAdts, 48000, 2, ""},
         {kM4a, 22050, 2, ""},
         {kM4a, 44100, 2, " -ss 00:00:03 -t 7"},  // starts and ends inside a chunk
+        {kMp3, 44100, 2, ""},
+        {kMp3, 48000, 1, ""},
+        {kMp3, 32000, 2, " -ss 00:00:03 -t 10"},
     };
     for (const Job& job : jobs) {
         SCOPED_TRACE(std::string(kContainerName[job.container]) + " " + std::to_string(job.rate) + " Hz, " +
                      std::to_string(job.channels) + " channel(s)" + job.segment);
         TempDir dir;
         // A chunk and some frames of a second, or the segment and 3 s around it.
-        const size_t length = job.segment.empty() ? kAudioChunkFrames * kFrame + 47777 : size_t(job.rate) * 13;
+        const size_t frame = size_t(FrameOf(job.container)), priming = size_t(PrimingOf(job.container));
+        const size_t length = job.segment.empty() ? kAudioChunkFrames * frame + 47777 : size_t(job.rate) * 16;
         Signal source = ToneSweep(job.rate, job.channels, length);
         WriteWav(dir / "source.wav", source, job.rate);
         const Runs runs = ConvertBothWays(dir / "source.wav", job, dir, processors_);
@@ -529,30 +547,40 @@ TEST_F(EncoderParallelAac, LengthSamplesAndPrimingAsOneInstanceInEveryContainer)
         EXPECT_EQ(dN.skipStart, d1.skipStart);
         EXPECT_EQ(dN.skipEnd, d1.skipEnd);
         // Every source sample is there, after the priming, and no more than one frame besides.
-        const size_t expected = job.segment.empty() ? length : size_t(job.rate) * 7;
-        EXPECT_GE(dN.length(), expected + kPriming);
-        EXPECT_LT(dN.length(), expected + kPriming + kFrame);
+        const size_t expected =
+            job.segment.empty() ? length : size_t(job.rate) * size_t(std::atoi(job.segment.c_str() + 16));
+        EXPECT_GE(dN.length(), expected + priming);
+        EXPECT_LT(dN.length(), expected + priming + frame);
         if (job.container != kAdts) {
-            EXPECT_EQ(dN.skipStart, kPriming);
+            EXPECT_EQ(dN.skipStart, int64_t(priming));
         }
         // More than one chunk, so that more than one instance took part.
-        EXPECT_GT(expected, size_t(kAudioChunkFrames) * kFrame);
+        EXPECT_GT(expected, size_t(kAudioChunkFrames) * frame);
     }
 }
 
 // How many instances: the processors favc may use, one fewer beside a picture (whose stages keep
 // a processor busy), at most 8 and at least 1; the variable sets the count instead, where it holds
-// a count from 1 to 8.
+// a count from 1 to 8. MP3 only at constant bit rates whose seams can always be joined (at
+// 44.1 kHz up to 160 kb/s, at 22.05 kHz up to 80); above them one instance whatever is asked.
 TEST_F(EncoderParallelAac, InstancesAreTheProcessorsLessOneBesideAPicture) {
     const int all = std::min(processors_, kestrava::encoder::kMaxAudioInstances);
     const int besidePicture = std::clamp(processors_ - 1, 1, kestrava::encoder::kMaxAudioInstances);
     const struct {
         const char* name;
-        int type;           // 0: MP4 with its picture, 3: M4A
+        int type;           // 0: MP4 with its picture, 3: M4A, 4: MP3
         int processors;     // 0: all
         const char* variable;
         int expected;
+        const char* bitRate = nullptr;  // replaces the line's, with the sample rate
+        const char* sampleRate = nullptr;
     } cases[] = {
+        {"MP3 on every processor", 4, 0, nullptr, all},
+        {"MP3 at 160 kb/s", 4, 0, nullptr, all, " -ab 160", " -ar 44100"},
+        {"MP3 at 192 kb/s: one instance", 4, 0, nullptr, 1, " -ab 192", " -ar 44100"},
+        {"MP3 at 192 kb/s with the variable at 2: still one", 4, 0, "2", 1, " -ab 192", " -ar 44100"},
+        {"MP3 at 22.05 kHz and 64 kb/s", 4, 0, nullptr, all, " -ab 64", " -ar 22050"},
+        {"MP3 at 22.05 kHz and 128 kb/s: one instance", 4, 0, nullptr, 1, " -ab 128", " -ar 22050"},
         {"M4A on every processor", 3, 0, nullptr, all},
         {"M4A on one processor", 3, 1, nullptr, 1},
         {"MP4 on every processor", 0, 0, nullptr, besidePicture},
@@ -567,11 +595,15 @@ TEST_F(EncoderParallelAac, InstancesAreTheProcessorsLessOneBesideAPicture) {
         TempDir dir;
         Fragments f = FragmentsForType(c.type);
         f.segment = " -ss 00:00:00 -t 1";
+        if (c.bitRate) {
+            f.audioBitrate = c.bitRate;
+            f.sampleRate = c.sampleRate;
+        }
         ScopedProcessors limit(c.processors);
         std::optional<ScopedVariable> variable;
         if (c.variable)
             variable.emplace(kInstancesVariable, c.variable);
-        const std::string out = dir / (c.type == 0 ? "out.mp4" : "out.m4a");
+        const std::string out = dir / (std::string("out") + kExtension[c.type]);
         const RunResult r = RunCommandLine(BuildCommandLine(kFavc, Fixture("clip.avi"), f, out));
         EXPECT_EQ(r.exitCode, 0) << r.output;
         EXPECT_NE(r.output.find("audio encoder instances: " + std::to_string(c.expected) + "\n"), std::string::npos)
@@ -585,19 +617,23 @@ TEST_F(EncoderParallelAac, TheSameSourceGivesTheSameAudioFromRunToRun) {
     TempDir dir;
     const int rate = 44100;
     // Music: its chunks cost unequal work, so that which instance gets ahead varies.
-    Signal source = PackagedMusic(rate, 2, 4 * kAudioChunkFrames * kFrame + 4321);
+    Signal source = PackagedMusic(rate, 2, 4 * kAudioChunkFrames * kMp3Frame + 4321);
     WriteWav(dir / "source.wav", source, rate);
-    Fragments f = FragmentsForType(kM4a);
-    std::vector<Decoded> runs;
-    for (int run = 0; run < 3; ++run) {
-        const std::string out = dir / ("run" + std::to_string(run) + ".m4a");
-        const RunResult r = RunCommandLine(BuildCommandLine(kFavc, dir / "source.wav", f, out));
-        ASSERT_EQ(r.exitCode, 0) << r.output;
-        runs.push_back(DecodeAll(out));
-    }
-    for (int run = 1; run < 3; ++run) {
-        ASSERT_EQ(runs[run].length(), runs[0].length());
-        EXPECT_TRUE(runs[run].samples == runs[0].samples) << "run " << run << " differs from the first";
+    for (const Container container : {kM4a, kMp3}) {
+        SCOPED_TRACE(kContainerName[container]);
+        Fragments f = FragmentsForType(container);
+        std::vector<std::string> runs;
+        for (int run = 0; run < 3; ++run) {
+            runs.push_back(dir / ("run" + std::to_string(run) + kExtension[container]));
+            const RunResult r = RunCommandLine(BuildCommandLine(kFavc, dir / "source.wav", f, runs.back()));
+            ASSERT_EQ(r.exitCode, 0) << r.output;
+        }
+        const Decoded first = DecodeAll(runs[0]);
+        for (int run = 1; run < 3; ++run) {
+            const Decoded d = DecodeAll(runs[run]);
+            ASSERT_EQ(d.length(), first.length());
+            EXPECT_TRUE(d.samples == first.samples) << "run " << run << " differs from the first";
+        }
     }
 }
 
@@ -628,36 +664,39 @@ TEST_F(EncoderParallelAac, AFailingInstanceFailsTheRunAsOneInstanceDoes) {
 // SIGTERM in the middle of an audio-only job on several instances: favc ends within the grace
 // period with a playable file whose audio runs on without a gap, and its status time only rose.
 TEST_F(EncoderParallelAac, StopMidRunLeavesContinuousAudio) {
-    TempDir dir;
-    Fragments f = FragmentsForType(kM4a);
-    const std::string out = dir / "out.m4a";
-    // Once a few chunks are written.
-    const StoppedRun stopped = RunAndStopPast(BuildCommandLine(kFavc, Fixture("long.mp3"), f, out), 20);
-    const RunResult& r = stopped.run;
-    ASSERT_TRUE(stopped.signalled) << r.output;
-    EXPECT_LT(std::chrono::steady_clock::now() - stopped.sentAt, std::chrono::seconds(2));
-    EXPECT_EQ(r.exitCode, 255) << r.output;
-    EXPECT_NE(r.output.find("audio encoder instances: " +
-                            std::to_string(std::min(processors_, kestrava::encoder::kMaxAudioInstances))),
-              std::string::npos);
-    double last = -1;
-    for (const std::string& piece : OutputPieces(r.output)) {
-        const size_t at = piece.find("time=");
-        if (at == std::string::npos)
-            continue;
-        const double seconds = std::atof(piece.c_str() + at + 5);
-        EXPECT_GE(seconds, last) << piece;
-        last = seconds;
+    for (const Container container : {kM4a, kMp3}) {
+        SCOPED_TRACE(kContainerName[container]);
+        TempDir dir;
+        Fragments f = FragmentsForType(container);
+        const std::string out = dir / (std::string("out") + kExtension[container]);
+        // Once a few chunks are written.
+        const StoppedRun stopped = RunAndStopPast(BuildCommandLine(kFavc, Fixture("long.mp3"), f, out), 20);
+        const RunResult& r = stopped.run;
+        ASSERT_TRUE(stopped.signalled) << r.output;
+        EXPECT_LT(std::chrono::steady_clock::now() - stopped.sentAt, std::chrono::seconds(2));
+        EXPECT_EQ(r.exitCode, 255) << r.output;
+        EXPECT_NE(r.output.find("audio encoder instances: " +
+                                std::to_string(std::min(processors_, kestrava::encoder::kMaxAudioInstances))),
+                  std::string::npos);
+        double last = -1;
+        for (const std::string& piece : OutputPieces(r.output)) {
+            const size_t at = piece.find("time=");
+            if (at == std::string::npos)
+                continue;
+            const double seconds = std::atof(piece.c_str() + at + 5);
+            EXPECT_GE(seconds, last) << piece;
+            last = seconds;
+        }
+        const MediaFacts m = Probe(out);
+        ASSERT_TRUE(m.readable) << r.output;
+        EXPECT_GT(m.audio.duration, 20.0);
+        EXPECT_LT(m.audio.duration, 290.0);
+        // Every packet's samples decode, and the packets follow on: their samples add up to the
+        // stream's length from the first packet's start to the last one's end.
+        const Decoded d = DecodeAll(out);
+        EXPECT_EQ(int64_t(d.length()), d.packets * FrameOf(container));
+        EXPECT_NEAR(double(d.length()) / d.rate, m.audio.duration, 0.001);
     }
-    const MediaFacts m = Probe(out);
-    ASSERT_TRUE(m.readable) << r.output;
-    EXPECT_GT(m.audio.duration, 20.0);
-    EXPECT_LT(m.audio.duration, 290.0);
-    // Every packet's samples decode, and the packets follow on: their samples add up to the
-    // stream's length from the first packet's start to the last one's end.
-    const Decoded d = DecodeAll(out);
-    EXPECT_EQ(int64_t(d.length()), d.packets * kFrame);
-    EXPECT_NEAR(double(d.length()) / d.rate, m.audio.duration, 0.001);
 }
 
 // SIGTERM in the middle of a video job, on one instance and on several (chosen through the
@@ -670,7 +709,7 @@ TEST_F(EncoderParallelAac, StoppedVideoJobsAudioEndsWithItsPicture) {
         TempDir dir;
         const std::string out = dir / "out.mp4";
         ScopedVariable count(kInstancesVariable, std::to_string(instances));
-        const StoppedRun stopped = RunAndStopPast(SlowPictureLine(Fixture("long.avi"), out), 3);
+        const StoppedRun stopped = RunAndStopPast(SlowPictureLine(Fixture("long120.avi"), out), 3);
         const RunResult& r = stopped.run;
         ASSERT_TRUE(stopped.signalled) << r.output;
         EXPECT_EQ(r.exitCode, 255) << r.output;
@@ -678,7 +717,7 @@ TEST_F(EncoderParallelAac, StoppedVideoJobsAudioEndsWithItsPicture) {
             << r.output;
         const MediaFacts m = Probe(out);
         ASSERT_TRUE(m.readable) << r.output;
-        EXPECT_LT(m.video.duration, 29.0);
+        EXPECT_LT(m.video.duration, 110.0);  // of 120 s
         EXPECT_GT(m.audio.duration, 1.0);
         // The last audio frame may reach up to one frame (23 ms) and the encoder's padding past
         // the last picture's end.
@@ -695,7 +734,7 @@ TEST_F(EncoderParallelAac, StoppedVideoJobsAudioEndsWithItsPicture) {
 TEST_F(EncoderParallelAac, AStoppedVideoJobKeepsItsPicturePastASourcesShortSound) {
     TempDir dir;
     const std::string out = dir / "out.mp4";
-    const StoppedRun stopped = RunAndStopPast(SlowPictureLine(Fixture("shortsound.avi"), out), 8);
+    const StoppedRun stopped = RunAndStopPast(SlowPictureLine(Fixture("shortsound120.avi"), out), 8);
     const RunResult& r = stopped.run;
     ASSERT_TRUE(stopped.signalled) << r.output;
     EXPECT_EQ(r.exitCode, 255) << r.output;
@@ -703,7 +742,7 @@ TEST_F(EncoderParallelAac, AStoppedVideoJobKeepsItsPicturePastASourcesShortSound
     ASSERT_TRUE(m.readable) << r.output;
     EXPECT_LT(m.audio.duration, 2.2);
     EXPECT_GT(m.video.duration, 8.0) << "audio " << m.audio.duration;
-    EXPECT_LT(m.video.duration, 29.0);
+    EXPECT_LT(m.video.duration, 110.0);  // of 120 s
 }
 
 }  // namespace

@@ -248,6 +248,10 @@ const std::map<std::string, std::string>& FixtureRecipes() {
         {"shortsound.avi",
          "-f lavfi -i testsrc=size=640x480:rate=30:duration=30 -f lavfi -i aevalsrc='" + tone + "|" + tone +
              ":s=44100:d=2' -c:v mpeg4 -q:v 4 -c:a libmp3lame -b:a 128k"},
+        // Two minutes of the same, looped by packet copy (instant to make): long enough that a
+        // stop at favc's first status line, however fast the machine, comes well before the end.
+        {"long120.avi", "-stream_loop 3 -i {long.avi} -c copy"},
+        {"shortsound120.avi", "-stream_loop 3 -i {long.avi} -i {shortsound.avi} -map 0:v -map 1:a -c copy"},
     };
     return recipes;
 }
