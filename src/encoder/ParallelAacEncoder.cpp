@@ -17,10 +17,12 @@ namespace {
 
 // The AAC encoder codes each frame's transform over that frame and the next, and decides its
 // window by looking into the frame after that: a chunk's last packet needs the two frames that
-// follow it. LAME holds a frame more (its packets run 1105 samples behind the frames, which puts a
-// chunk's last samples into the packet after its last frame's).
+// follow it. LAME holds more: its packets run 1105 samples behind the frames, which puts a chunk's
+// last samples into the packet after its last frame's, and it gives a frame only once the next
+// one's data is placed (the reservoir); at 44.1 kHz four frames, at the half rates (frames of 576
+// samples) five. A tail too short costs a flush and a fresh encoder per chunk, nothing worse.
 constexpr int kAacTailFrames = 2;
-constexpr int kMp3TailFrames = 3;
+constexpr int kMp3TailFrames = 5;
 
 bool IsMp3(const AVCodecContext* e) {
     return e->codec_id == AV_CODEC_ID_MP3;
