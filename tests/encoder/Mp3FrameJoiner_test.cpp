@@ -70,6 +70,8 @@ int MainDataBegin(const Bytes& frame) {
     return int(GetBits(frame.data() + SideInfoAt(frame.data()), 0, IsMpeg1(frame.data()) ? 9 : 8));
 }
 
+int BitrateIndex(const Bytes& frame) { return frame[2] >> 4; }
+
 // Where every granule-channel's part2_3_length (12 bits) lies in a frame's (or head's) side info,
 // in bits.
 std::vector<size_t> Part23LengthsAt(const uint8_t* frame) {
@@ -85,6 +87,13 @@ std::vector<size_t> Part23LengthsAt(const uint8_t* frame) {
 void SetAllPart23Lengths(uint8_t* frame, uint32_t bits) {
     for (const size_t at : Part23LengthsAt(frame))
         SetBits(frame + SideInfoAt(frame), at, 12, bits);
+}
+
+int MainDataBytes(const Bytes& frame) {
+    uint32_t bits = 0;
+    for (const size_t at : Part23LengthsAt(frame.data()))
+        bits += GetBits(frame.data() + SideInfoAt(frame.data()), at, 12);
+    return int((bits + 7) / 8);
 }
 
 // ---- Encoding and decoding through libavcodec, every call checked.
@@ -346,6 +355,68 @@ TEST(EncoderMp3FrameJoiner, OneEncodersFramesJoinedDecodeToTheSameSamples) {
             EXPECT_THROW(DecodeMp3(damaged, "mp3"), std::runtime_error);
         }
     }
+}
+
+// Two encoders joined at a seam, as the parallel encoder joins its chunks: encoder A encodes the
+// frames before the seam and the two after it (which it looks ahead into), encoder B starts 12
+// frames before the seam (its lead-in, dropped) and runs to the end. A's frames before the seam
+// and B's from it decode without a fault to the right length: before the seam exactly as A's own
+// stream, and from the frame after the seam frame on exactly as B's own (the decoder's memory, a
+// granule's overlap and the synthesis filter's 512 samples, reaches less than a frame back).
+//
+// The float decoder: the fixed-point one carries its rounding error on from sample to sample
+// without end, so that after any seam it stays a step of 1 away from B's own decode.
+//
+// At 96 kb/s the music's seams are of both kinds: where A's frames leave the seam frame less room
+// than B's lead-in left it (so that a frame from the seam on is raised: B's frames run behind B's
+// own layout until the room fills up or a frame needs it), and where they leave at least as much.
+TEST(EncoderMp3FrameJoiner, TwoEncodersJoinedAtASeamDecodeAsEachOfThem) {
+    const Format format{44100, 2, 96};
+    constexpr int kLeadIn = 12, kFrames = 130;
+    const size_t n = size_t(format.FrameSamples()), channels = size_t(format.channels);
+    const std::vector<int16_t> music = PackagedMusicSamples(format.rate, format.channels, size_t(kFrames) * n);
+    int seamsRaised = 0, seamsNot = 0;
+    for (const int seam : {20, 30, 40, 50, 60, 70, 90, 110, 123}) {
+        SCOPED_TRACE("seam before frame " + std::to_string(seam));
+        const Frames a = EncodeMp3(music, format, 0, seam + 2);
+        const Frames b = EncodeMp3(music, format, seam - kLeadIn, kFrames - (seam - kLeadIn));
+        std::vector<Mp3Unit> units = SplitAll(a);
+        units.resize(size_t(seam));
+        std::vector<Mp3Unit> fromB = SplitAll(b);
+        units.insert(units.end(), std::make_move_iterator(fromB.begin() + kLeadIn),
+                     std::make_move_iterator(fromB.end()));
+        const Joined joined = Join(units);
+        ASSERT_EQ(joined.frames.size(), units.size());
+        ASSERT_TRUE(Mp3JoinsAlways(*ParseMp3Header(a[0].data(), a[0].size())));
+
+        const Decoded got = DecodeMp3(joined.frames, "mp3float");
+        ASSERT_EQ(got.samples.size(), units.size() * n * channels);
+        const Decoded ownA = DecodeMp3(a, "mp3float"), ownB = DecodeMp3(b, "mp3float");
+        const auto seamAt = long(size_t(seam) * n * channels), frame = long(n * channels);
+        EXPECT_TRUE(std::equal(got.samples.begin(), got.samples.begin() + seamAt, ownA.samples.begin()))
+            << "before the seam the joined stream is not A's";
+        EXPECT_TRUE(std::equal(got.samples.begin() + seamAt + frame, got.samples.end(),
+                               ownB.samples.begin() + kLeadIn * frame + frame, ownB.samples.end()))
+            << "after the seam frame the joined stream is not B's";
+
+        // Only frames from the seam on are raised, each to the lowest bit rate its main data fits
+        // at, and the joiner counts them.
+        int raised = 0;
+        for (size_t k = 0; k < units.size(); ++k) {
+            const Bytes& f = joined.frames[k];
+            if (BitrateIndex(f) == BitrateIndex(a[0]))
+                continue;
+            ++raised;
+            EXPECT_GE(k, size_t(seam));
+            Mp3Header lower = *ParseMp3Header(f.data(), f.size());
+            --lower.bitrateIndex;
+            EXPECT_GT(MainDataBytes(f), MainDataBegin(f) + lower.SlotBytes()) << "frame " << k << " was raised too far";
+        }
+        EXPECT_EQ(raised, joined.raised);
+        ++(joined.raised > 0 ? seamsRaised : seamsNot);
+    }
+    EXPECT_GT(seamsRaised, 0) << "no seam where A left less room than B had";
+    EXPECT_GT(seamsNot, 0) << "no seam where A left as much room as B had";
 }
 
 // Frames that cannot be taken apart are refused with the reason; a fresh splitter's frame whose
