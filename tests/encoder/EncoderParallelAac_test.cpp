@@ -7,7 +7,6 @@
 #include "EncoderTestSupport.h"
 
 #include "encoder/ParallelAacEncoder.h"
-#include "fakes/MediaCache.h"
 
 #include <gtest/gtest.h>
 
@@ -164,32 +163,13 @@ Signal SilenceWithImpulse(int, int channels, size_t length) {
     return s;
 }
 
-// Music from a Debian package (a tracker module of a game's, installed by scripts/install-deps.sh),
-// rendered by the ffmpeg program: instruments, drums and a mix no formula gives.
-const char* const kPackagedMusic = "/usr/share/games/frozen-bubble/snd/frozen-mainzik-2p.xm";
-
+// Music (EncoderTestSupport.h), as samples in [-1, 1].
 Signal PackagedMusic(int rate, int channels, size_t length) {
-    if (!FileExists(kPackagedMusic))
-        throw std::runtime_error(std::string(kPackagedMusic) + " is missing: scripts/install-deps.sh installs it");
-    // Rendered once per build (fakes/MediaCache.h), as far as it is needed.
-    const std::string raw =
-        media_cache::Ffmpeg("-i " + std::string(kPackagedMusic) + " -ac " + std::to_string(channels) + " -ar " +
-                                std::to_string(rate) + " -t " + std::to_string(double(length) / rate + 0.1) +
-                                " -f s16le -c:a pcm_s16le",
-                            ".raw")
-            .string();
-    const std::string data = ReadFile(raw);
-    const size_t frameBytes = size_t(channels) * 2;
-    if (data.size() < length * frameBytes)
-        throw std::runtime_error("the ffmpeg program gave " + std::to_string(data.size() / frameBytes) +
-                                 " samples of the packaged music");
+    const std::vector<int16_t> samples = PackagedMusicSamples(rate, channels, length);
     Signal s(channels, std::vector<float>(length));
     for (size_t i = 0; i < length; ++i)
-        for (int c = 0; c < channels; ++c) {
-            const size_t at = i * frameBytes + size_t(c) * 2;
-            const int16_t v = int16_t(uint16_t(uint8_t(data[at])) | uint16_t(uint8_t(data[at + 1])) << 8);
-            s[c][i] = float(v / 32768.0);
-        }
+        for (int c = 0; c < channels; ++c)
+            s[c][i] = float(samples[i * size_t(channels) + size_t(c)] / 32768.0);
     return s;
 }
 

@@ -3,6 +3,7 @@
 #include "conversion/CommandLineQuoting.h"
 #include "fakes/ConversionRig.h"
 #include "fakes/MakingLock.h"
+#include "fakes/MediaCache.h"
 #include "fakes/MemoryFileSystem.h"
 #include "media/TimeCode.h"
 #include "profiles/OptionTables.h"
@@ -326,6 +327,28 @@ std::string ReadFile(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+std::vector<int16_t> PackagedMusicSamples(int rate, int channels, size_t length) {
+    const std::string module = "/usr/share/games/frozen-bubble/snd/frozen-mainzik-2p.xm";
+    if (!FileExists(module))
+        throw std::runtime_error(module + " is missing: scripts/install-deps.sh installs it");
+    // Rendered as far as it is needed.
+    const std::string raw = media_cache::Ffmpeg("-i " + module + " -ac " + std::to_string(channels) + " -ar " +
+                                                    std::to_string(rate) + " -t " +
+                                                    std::to_string(double(length) / rate + 0.1) +
+                                                    " -f s16le -c:a pcm_s16le",
+                                                ".raw")
+                                .string();
+    const std::string data = ReadFile(raw);
+    const size_t count = length * size_t(channels);
+    if (data.size() < count * 2)
+        throw std::runtime_error("the ffmpeg program gave " + std::to_string(data.size() / 2 / size_t(channels)) +
+                                 " samples of the packaged music");
+    std::vector<int16_t> samples(count);
+    for (size_t i = 0; i < count; ++i)
+        samples[i] = int16_t(uint16_t(uint8_t(data[2 * i])) | uint16_t(uint8_t(data[2 * i + 1])) << 8);
+    return samples;
 }
 
 void WriteFile(const std::string& path, const std::string& text) {

@@ -186,6 +186,11 @@ FieldCounts DetectInterlacing(const std::string& path);
 // gives what it printed (standard error and output together). `arguments` are shell words.
 std::string FfmpegSays(const std::string& path, const std::string& arguments);
 
+// Music from a Debian package (a tracker module of a game's, installed by scripts/install-deps.sh),
+// rendered by the ffmpeg program once per build (fakes/MediaCache.h): instruments, drums and a mix
+// no formula gives. `length` samples per channel at `rate`, interleaved, 16 bits.
+std::vector<int16_t> PackagedMusicSamples(int rate, int channels, size_t length);
+
 bool FileExists(const std::string& path);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& text);
