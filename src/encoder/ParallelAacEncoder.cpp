@@ -246,7 +246,8 @@ void ParallelAacEncoder::Work(FrameQueue<std::unique_ptr<Chunk>>& chunks) {
                 continue;
             }
             if (!instance.encoder) {
-                instance = Instance{audio_.openAnother()};
+                instance = Instance{};
+                instance.encoder = audio_.openAnother();
                 CheckSameStream(instance.encoder.get());
                 if (mp3_)
                     instance.splitter.emplace();

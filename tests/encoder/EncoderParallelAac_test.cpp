@@ -336,7 +336,7 @@ Runs ConvertBothWays(const std::string& source, const Job& job, const TempDir& d
     f.channels = " -ac " + std::to_string(job.channels);
     f.segment = job.segment;
     Runs runs{dir / (std::string("one") + kExtension[job.container]),
-              dir / (std::string("all") + kExtension[job.container])};
+              dir / (std::string("all") + kExtension[job.container]), ""};
     {
         ScopedProcessors one(1);
         const RunResult r = RunCommandLine(BuildCommandLine(kFavc, source, f, runs.one));
