@@ -1,5 +1,5 @@
 #include "encoder/AudioFilter.h"
-#include "encoder/ParallelAacEncoder.h"
+#include "encoder/ParallelAudioEncoder.h"
 #include "encoder/Stages.h"
 
 namespace kestrava::encoder {

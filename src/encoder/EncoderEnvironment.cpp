@@ -1,6 +1,6 @@
 #include "encoder/EncoderEnvironment.h"
 
-#include "encoder/ParallelAacEncoder.h"
+#include "encoder/ParallelAudioEncoder.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -91,7 +91,7 @@ void EncodeVideo(const EncodedStream& video, bool keepTimes, StageQueues& queues
 
 void FilterAudio(AVCodecContext* encoder, double gain, int64_t lengthMicros, StageQueues& queues,
                  const Failure& failure);
-// How a run's audio encoding is shared (ShareAudioEncoding in ParallelAacEncoder.h): on how many
+// How a run's audio encoding is shared (ShareAudioEncoding in ParallelAudioEncoder.h): on how many
 // encoder instances, in chunks of how many encoder frames (0: the shortest).
 struct AudioSharing {
     int instances = 1;

@@ -13,7 +13,7 @@ namespace kestrava::encoder {
 void InstallStopHandlers();
 bool StopRequested();
 // The flag the signal sets, for the parts of a run that are handed the stop instead of asking
-// for it (ParallelAacEncoder).
+// for it (ParallelAudioEncoder).
 const std::atomic<bool>& StopFlag();
 // For tests and the pipeline: asks for a stop as the signal would.
 void RequestStop();

@@ -7,7 +7,7 @@
 #include "encoder/Encoders.h"
 #include "encoder/InputSource.h"
 #include "encoder/OutputFile.h"
-#include "encoder/ParallelAacEncoder.h"
+#include "encoder/ParallelAudioEncoder.h"
 #include "encoder/Stages.h"
 #include "encoder/StatusLine.h"
 #include "encoder/StopSignal.h"

@@ -62,7 +62,7 @@ inline constexpr int kMaxAudioInstances = 8;
 
 // Encoder frames before a chunk that its instance encodes and drops: enough for the transform's
 // overlap, the psychoacoustic model and the rate control to settle, so that the frames around a
-// seam are coded as one instance codes them (EncoderParallelAac_test's seam bound). Without a
+// seam are coded as one instance codes them (EncoderParallelAudio_test's seam bound). Without a
 // lead-in a chunk starts with the click of a fresh encoder's first frame, and a few frames still
 // leave a step on tonal signals; beyond 12 there is nothing to gain: what remains is the
 // encoder's long memory (its rate control and perceptual entropy range), which no lead-in restores.
@@ -111,17 +111,17 @@ AudioSharing ShareAudioEncoding(const EncodedStream& audio, bool withPicture, st
 void EncodeAudioOnInstances(const EncodedStream& audio, const AudioSharing& sharing, const std::atomic<bool>& stop,
                             StageQueues& queues, Muxer& muxer, StageFlags& flags, const Failure& failure);
 
-class ParallelAacEncoder {
+class ParallelAudioEncoder {
 public:
     // audio: the stream's own encoder (whose configuration is the stream's) and the opener of
     // more; the instances start at once and wait for chunks. stop: the run's stop request, set
     // from another thread (or a signal handler) while the instances work.
-    ParallelAacEncoder(const EncodedStream& audio, const AudioSharing& sharing, Muxer& muxer,
+    ParallelAudioEncoder(const EncodedStream& audio, const AudioSharing& sharing, Muxer& muxer,
                        const Failure& failure, const std::atomic<bool>& stop);
     // Ends the instances without writing what they still hold.
-    ~ParallelAacEncoder();
-    ParallelAacEncoder(const ParallelAacEncoder&) = delete;
-    ParallelAacEncoder& operator=(const ParallelAacEncoder&) = delete;
+    ~ParallelAudioEncoder();
+    ParallelAudioEncoder(const ParallelAudioEncoder&) = delete;
+    ParallelAudioEncoder& operator=(const ParallelAudioEncoder&) = delete;
 
     // The next frame: the encoder's frame size (only the last may be short), timed in the
     // encoder's time base. Throws an instance's failure.

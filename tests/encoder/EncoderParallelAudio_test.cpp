@@ -6,7 +6,7 @@
 
 #include "EncoderTestSupport.h"
 
-#include "encoder/ParallelAacEncoder.h"
+#include "encoder/ParallelAudioEncoder.h"
 
 #include <gtest/gtest.h>
 
@@ -432,7 +432,7 @@ std::string SlowPictureLine(const std::string& source, const std::string& out) {
     return BuildCommandLine(kFavc, source, f, out);
 }
 
-class EncoderParallelAac : public ::testing::Test {
+class EncoderParallelAudio : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(::setenv(kDebugVariable, "1", 1), 0);
@@ -450,7 +450,7 @@ protected:
 // one, by 1.7 dB). At a seam the error may reach twice the median frame's, or twice the error
 // of the one instance at the same place where the signal itself is harder there (a burst's
 // onset): a click from a seam lies far above either.
-TEST_F(EncoderParallelAac, QualityOfRealSignalsAtEverySeam) {
+TEST_F(EncoderParallelAudio, QualityOfRealSignalsAtEverySeam) {
     using Maker = Signal (*)(int, int, size_t);
     const struct {
         const char* name;
@@ -489,7 +489,7 @@ TEST_F(EncoderParallelAac, QualityOfRealSignalsAtEverySeam) {
         }
 }
 
-TEST_F(EncoderParallelAac, LengthSamplesAndPrimingAsOneInstanceInEveryContainer) {
+TEST_F(EncoderParallelAudio, LengthSamplesAndPrimingAsOneInstanceInEveryContainer) {
     const Job jobs[] = {
         {kMp4, 48000, 2, ""},
         {kMov, 22050, 1, ""},
@@ -543,7 +543,7 @@ TEST_F(EncoderParallelAac, LengthSamplesAndPrimingAsOneInstanceInEveryContainer)
 // a processor busy), at most 8 and at least 1; the variable sets the count instead, where it holds
 // a count from 1 to 8. MP3 only at constant bit rates whose seams can always be joined (at
 // 44.1 kHz up to 160 kb/s, at 22.05 kHz up to 80); above them one instance whatever is asked.
-TEST_F(EncoderParallelAac, InstancesAreTheProcessorsLessOneBesideAPicture) {
+TEST_F(EncoderParallelAudio, InstancesAreTheProcessorsLessOneBesideAPicture) {
     const int all = std::min(processors_, kestrava::encoder::kMaxAudioInstances);
     const int besidePicture = std::clamp(processors_ - 1, 1, kestrava::encoder::kMaxAudioInstances);
     const struct {
@@ -593,7 +593,7 @@ TEST_F(EncoderParallelAac, InstancesAreTheProcessorsLessOneBesideAPicture) {
 
 // The same source on as many processors gives the same stream every time: each instance codes the
 // same chunks after the same chunks, whichever of them gets ahead of the others.
-TEST_F(EncoderParallelAac, TheSameSourceGivesTheSameAudioFromRunToRun) {
+TEST_F(EncoderParallelAudio, TheSameSourceGivesTheSameAudioFromRunToRun) {
     TempDir dir;
     const int rate = 44100;
     // Music: its chunks cost unequal work, so that which instance gets ahead varies.
@@ -619,7 +619,7 @@ TEST_F(EncoderParallelAac, TheSameSourceGivesTheSameAudioFromRunToRun) {
 
 // An instance that fails (the encoder refuses samples that are not numbers, here in the third
 // chunk) fails the run as one instance does: the same message, and no output file left behind.
-TEST_F(EncoderParallelAac, AFailingInstanceFailsTheRunAsOneInstanceDoes) {
+TEST_F(EncoderParallelAudio, AFailingInstanceFailsTheRunAsOneInstanceDoes) {
     TempDir dir;
     const int rate = 44100;
     Signal source = ToneSweep(rate, 2, 768 * kFrame);
@@ -643,7 +643,7 @@ TEST_F(EncoderParallelAac, AFailingInstanceFailsTheRunAsOneInstanceDoes) {
 
 // SIGTERM in the middle of an audio-only job on several instances: favc ends within the grace
 // period with a playable file whose audio runs on without a gap, and its status time only rose.
-TEST_F(EncoderParallelAac, StopMidRunLeavesContinuousAudio) {
+TEST_F(EncoderParallelAudio, StopMidRunLeavesContinuousAudio) {
     for (const Container container : {kM4a, kMp3}) {
         SCOPED_TRACE(kContainerName[container]);
         TempDir dir;
@@ -683,7 +683,7 @@ TEST_F(EncoderParallelAac, StopMidRunLeavesContinuousAudio) {
 // variable: beside a picture favc takes one instance fewer than its processors): the stopped
 // file's audio ends where its video ends, not further on (chunks encoded ahead of the picture are
 // not written), and it is continuous up to there.
-TEST_F(EncoderParallelAac, StoppedVideoJobsAudioEndsWithItsPicture) {
+TEST_F(EncoderParallelAudio, StoppedVideoJobsAudioEndsWithItsPicture) {
     for (const int instances : {1, 2}) {
         SCOPED_TRACE(std::to_string(instances) + " instance(s)");
         TempDir dir;
@@ -711,7 +711,7 @@ TEST_F(EncoderParallelAac, StoppedVideoJobsAudioEndsWithItsPicture) {
 
 // A source whose sound ends long before its picture, stopped well after that: the picture is
 // kept to where the stop came; only sound held back by the encoding cuts a stopped picture.
-TEST_F(EncoderParallelAac, AStoppedVideoJobKeepsItsPicturePastASourcesShortSound) {
+TEST_F(EncoderParallelAudio, AStoppedVideoJobKeepsItsPicturePastASourcesShortSound) {
     TempDir dir;
     const std::string out = dir / "out.mp4";
     const StoppedRun stopped = RunAndStopPast(SlowPictureLine(Fixture("shortsound120.avi"), out), 8);

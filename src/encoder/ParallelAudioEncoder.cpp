@@ -1,4 +1,4 @@
-#include "encoder/ParallelAacEncoder.h"
+#include "encoder/ParallelAudioEncoder.h"
 
 #include "encoder/EncodeLoop.h"
 #include "text/ProcessorCount.h"
@@ -119,7 +119,7 @@ AudioSharing ShareAudioEncoding(const EncodedStream& audio, bool withPicture, st
 
 void EncodeAudioOnInstances(const EncodedStream& audio, const AudioSharing& sharing, const std::atomic<bool>& stop,
                             StageQueues& queues, Muxer& muxer, StageFlags& flags, const Failure& failure) {
-    ParallelAacEncoder encoder(audio, sharing, muxer, failure, stop);
+    ParallelAudioEncoder encoder(audio, sharing, muxer, failure, stop);
     TimedFrame item;
     while (queues.audioFiltered.Pop(item))
         encoder.Add(std::move(item.frame));
@@ -129,7 +129,7 @@ void EncodeAudioOnInstances(const EncodedStream& audio, const AudioSharing& shar
     flags.audioDone = true;
 }
 
-ParallelAacEncoder::ParallelAacEncoder(const EncodedStream& audio, const AudioSharing& sharing, Muxer& muxer,
+ParallelAudioEncoder::ParallelAudioEncoder(const EncodedStream& audio, const AudioSharing& sharing, Muxer& muxer,
                                        const Failure& failure, const std::atomic<bool>& stop)
     : audio_(audio),
       mp3_(IsMp3(audio.encoder.get())),
@@ -151,23 +151,23 @@ ParallelAacEncoder::ParallelAacEncoder(const EncodedStream& audio, const AudioSh
     }
 }
 
-ParallelAacEncoder::~ParallelAacEncoder() {
+ParallelAudioEncoder::~ParallelAudioEncoder() {
     Stop();
 }
 
-void ParallelAacEncoder::AbortAll() {
+void ParallelAudioEncoder::AbortAll() {
     for (auto& queue : chunks_)
         queue->Abort();
 }
 
-void ParallelAacEncoder::Stop() {
+void ParallelAudioEncoder::Stop() {
     AbortAll();
     for (auto& t : instances_)
         if (t.joinable())
             t.join();
 }
 
-void ParallelAacEncoder::Add(av::FramePtr frame) {
+void ParallelAudioEncoder::Add(av::FramePtr frame) {
     if (waiting_) {
         waiting_->frames.push_back(Ref(frame.get()));
         if (++waiting_->tail == tailFrames_)
@@ -196,7 +196,7 @@ void ParallelAacEncoder::Add(av::FramePtr frame) {
     }
 }
 
-void ParallelAacEncoder::Finish() {
+void ParallelAudioEncoder::Finish() {
     // The last chunk with frames of its own keeps everything to the end; a full chunk before it
     // whose tail fell short is flushed by its instance and keeps its own frames only. After a
     // stop too: the sound decoded so far may be all the output has (a chunk lasts seconds), and
@@ -220,7 +220,7 @@ void ParallelAacEncoder::Finish() {
     FinishJoining();
 }
 
-void ParallelAacEncoder::Submit(std::unique_ptr<Chunk>& chunk) {
+void ParallelAudioEncoder::Submit(std::unique_ptr<Chunk>& chunk) {
     // Chunk by chunk in turn, so that every instance codes the same chunks from run to run and
     // the output is the same for the same source on as many processors.
     const size_t instance = size_t(chunk->index % int64_t(chunks_.size()));
@@ -229,13 +229,13 @@ void ParallelAacEncoder::Submit(std::unique_ptr<Chunk>& chunk) {
     chunk.reset();
 }
 
-void ParallelAacEncoder::ThrowInstanceFailure() {
+void ParallelAudioEncoder::ThrowInstanceFailure() {
     std::lock_guard lock(errorMutex_);
     if (error_)
         std::rethrow_exception(error_);
 }
 
-void ParallelAacEncoder::Work(FrameQueue<std::unique_ptr<Chunk>>& chunks) {
+void ParallelAudioEncoder::Work(FrameQueue<std::unique_ptr<Chunk>>& chunks) {
     bool failed = false;
     try {
         Instance instance;  // its encoder opened for its first chunk, kept for the next
@@ -269,7 +269,7 @@ void ParallelAacEncoder::Work(FrameQueue<std::unique_ptr<Chunk>>& chunks) {
         AbortAll();  // the feeding side must not wait for an instance that is gone
 }
 
-bool ParallelAacEncoder::CutNow() {
+bool ParallelAudioEncoder::CutNow() {
     if (!Stopping())
         return false;
     const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -281,7 +281,7 @@ bool ParallelAacEncoder::CutNow() {
     return now - seen >= std::chrono::duration_cast<std::chrono::nanoseconds>(kStopBudget).count();
 }
 
-ParallelAacEncoder::Encoded ParallelAacEncoder::Encode(Instance& instance, Chunk& chunk) {
+ParallelAudioEncoder::Encoded ParallelAudioEncoder::Encode(Instance& instance, Chunk& chunk) {
     AVCodecContext* e = instance.encoder.get();
     // The encoder gives one packet per frame, and one more first (its priming): an encoder that
     // coded a chunk before still holds the packets of that chunk's last frames. They come first
@@ -344,7 +344,7 @@ ParallelAacEncoder::Encoded ParallelAacEncoder::Encode(Instance& instance, Chunk
     return shortFrame ? Encoded::Flushed : Encoded::Whole;
 }
 
-void ParallelAacEncoder::CheckSameStream(const AVCodecContext* instance) const {
+void ParallelAudioEncoder::CheckSameStream(const AVCodecContext* instance) const {
     const AVCodecContext* stream = audio_.encoder.get();
     const bool same = instance->extradata_size == stream->extradata_size &&
                       (stream->extradata_size == 0 ||
@@ -357,7 +357,7 @@ void ParallelAacEncoder::CheckSameStream(const AVCodecContext* instance) const {
         throw EncoderError(std::string(kEncoderFailed) + ": its instances gave different stream configurations");
 }
 
-void ParallelAacEncoder::Emit(int64_t index, Piece piece) {
+void ParallelAudioEncoder::Emit(int64_t index, Piece piece) {
     std::lock_guard lock(deliverMutex_);
     if (failure_.Failed() || ended_)
         return;
@@ -367,7 +367,7 @@ void ParallelAacEncoder::Emit(int64_t index, Piece piece) {
         held_[index].packets.push_back(std::move(piece));
 }
 
-void ParallelAacEncoder::Write(Piece& piece) {
+void ParallelAudioEncoder::Write(Piece& piece) {
     if (!mp3_) {
         muxer_.Write(piece.packet.get(), audio_.stream, audio_.encoder->time_base, false);
         return;
@@ -379,7 +379,7 @@ void ParallelAacEncoder::Write(Piece& piece) {
     WriteJoined();
 }
 
-void ParallelAacEncoder::WriteJoined() {
+void ParallelAudioEncoder::WriteJoined() {
     while (joiner_.Ready() && !joining_.empty()) {
         const std::vector<uint8_t> frame = joiner_.Take();
         const av::PacketPtr& packet = joining_.front();
@@ -393,14 +393,14 @@ void ParallelAacEncoder::WriteJoined() {
     }
 }
 
-void ParallelAacEncoder::FinishJoining() {
+void ParallelAudioEncoder::FinishJoining() {
     if (!mp3_ || failure_.Failed())
         return;
     joiner_.Finish();
     WriteJoined();
 }
 
-void ParallelAacEncoder::Done(int64_t index, bool complete) {
+void ParallelAudioEncoder::Done(int64_t index, bool complete) {
     std::lock_guard lock(deliverMutex_);
     held_[index].done = complete;
     // Every chunk done in order is over; the first one still being encoded is written from now on.
