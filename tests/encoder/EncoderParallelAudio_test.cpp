@@ -285,10 +285,12 @@ const char* kExtension[] = {".mp4", ".mov", ".aac", ".m4a", ".mp3"};
 const char* kContainerName[] = {"MP4", "MOV", "AAC", "M4A", "MP3"};
 // The encoder's frame, and its priming (the samples before the first source sample: LAME's delay
 // and the decoder's).
+// MP3's frame is half as long below 32 kHz (MPEG-2); its priming (LAME's and the decoder's delay)
+// is the same.
 constexpr int kMp3Frame = 1152;
 constexpr int kMp3Priming = 1105;
-int FrameOf(Container c) {
-    return c == kMp3 ? kMp3Frame : kFrame;
+int FrameOf(Container c, int rate = 44100) {
+    return c != kMp3 ? kFrame : rate < 32000 ? kMp3Frame / 2 : kMp3Frame;
 }
 int PrimingOf(Container c) {
     return c == kMp3 ? kMp3Priming : kPriming;
@@ -299,6 +301,7 @@ struct Job {
     int rate = 44100;
     int channels = 2;
     std::string segment;  // " -ss 00:00:03 -t 7"
+    int kbps = 128;
 };
 
 struct Runs {
@@ -335,6 +338,7 @@ Runs ConvertBothWays(const std::string& source, const Job& job, const TempDir& d
     f.sampleRate = " -ar " + std::to_string(job.rate);
     f.channels = " -ac " + std::to_string(job.channels);
     f.segment = job.segment;
+    f.audioBitrate = " -ab " + std::to_string(job.kbps);
     Runs runs{dir / (std::string("one") + kExtension[job.container]),
               dir / (std::string("all") + kExtension[job.container]), ""};
     {
@@ -366,9 +370,9 @@ struct Errors {
                                    // with signal (each clamped to [-10, 80] dB)
 };
 
-Errors ErrorsAgainst(const Signal& source, const Decoded& decoded, Container container = kM4a) {
+Errors ErrorsAgainst(const Signal& source, const Decoded& decoded, Container container = kM4a, int rate = 44100) {
     Errors e;
-    const size_t frame = size_t(FrameOf(container)), priming = size_t(PrimingOf(container));
+    const size_t frame = size_t(FrameOf(container, rate)), priming = size_t(PrimingOf(container));
     const size_t length = source[0].size();
     const size_t frames = (length + frame - 1) / frame;
     e.perFrame.assign(frames, 0);
@@ -460,21 +464,26 @@ TEST_F(EncoderParallelAudio, QualityOfRealSignalsAtEverySeam) {
                    {"click train", ClickTrain},
                    {"silence with one impulse", SilenceWithImpulse},
                    {"packaged music", PackagedMusic}};
-    const int rate = 44100;
-    for (const Container container : {kM4a, kMp3})
+    // MP3 at 22.05 kHz and 64 kb/s: MPEG-2 frames (576 samples, one granule, a reservoir of 255
+    // bytes), which the length test's rates do not reach; cheaper to encode, too.
+    const Job jobs[] = {{kM4a, 44100, 2, ""}, {kMp3, 22050, 2, "", 64}};
+    for (const Job& job : jobs)
         for (const auto& s : signals) {
+            const Container container = job.container;
+            const int rate = job.rate;
             SCOPED_TRACE(std::string(kContainerName[container]) + ", " + s.name);
             // Two shortest chunks and some (12 or 13 s) on three instances: two seams (two instances
             // would share it as two chunks).
-            const size_t frame = size_t(FrameOf(container));
+            const size_t frame = size_t(FrameOf(container, rate));
             const size_t length = 2 * kAudioChunkFrames * frame + 8 * frame + 345;
             TempDir dir;
             Signal source = s.make(rate, 2, length);
             WriteWav(dir / "source.wav", source, rate);
-            const Runs runs = ConvertBothWays(dir / "source.wav", Job{container, rate, 2, ""}, dir, processors_, 3);
+            const Runs runs = ConvertBothWays(dir / "source.wav", job, dir, processors_, 3);
             const Decoded one = DecodeAll(runs.one), all = DecodeAll(runs.all);
             ASSERT_EQ(one.length(), all.length());
-            const Errors e1 = ErrorsAgainst(source, one, container), eN = ErrorsAgainst(source, all, container);
+            const Errors e1 = ErrorsAgainst(source, one, container, rate),
+                         eN = ErrorsAgainst(source, all, container, rate);
             EXPECT_NEAR(eN.snr, e1.snr, 0.3);
             const double median = Median(eN.perFrame);
             const std::vector<size_t> seams = SeamsOf(runs.said, eN.perFrame.size());
@@ -507,7 +516,9 @@ TEST_F(EncoderParallelAudio, LengthSamplesAndPrimingAsOneInstanceInEveryContaine
         TempDir dir;
         // A chunk and some frames of a second, or the segment and 3 s around it.
         const size_t frame = size_t(FrameOf(job.container)), priming = size_t(PrimingOf(job.container));
-        const size_t length = job.segment.empty() ? kAudioChunkFrames * frame + 47777 : size_t(job.rate) * 16;
+        const int segmentSeconds = job.segment.empty() ? 0 : std::atoi(job.segment.c_str() + 16);
+        const size_t length =
+            job.segment.empty() ? kAudioChunkFrames * frame + 47777 : size_t(job.rate) * size_t(segmentSeconds + 6);
         Signal source = ToneSweep(job.rate, job.channels, length);
         WriteWav(dir / "source.wav", source, job.rate);
         const Runs runs = ConvertBothWays(dir / "source.wav", job, dir, processors_);
@@ -527,8 +538,7 @@ TEST_F(EncoderParallelAudio, LengthSamplesAndPrimingAsOneInstanceInEveryContaine
         EXPECT_EQ(dN.skipStart, d1.skipStart);
         EXPECT_EQ(dN.skipEnd, d1.skipEnd);
         // Every source sample is there, after the priming, and no more than one frame besides.
-        const size_t expected =
-            job.segment.empty() ? length : size_t(job.rate) * size_t(std::atoi(job.segment.c_str() + 16));
+        const size_t expected = job.segment.empty() ? length : size_t(job.rate) * size_t(segmentSeconds);
         EXPECT_GE(dN.length(), expected + priming);
         EXPECT_LT(dN.length(), expected + priming + frame);
         if (job.container != kAdts) {
@@ -596,11 +606,11 @@ TEST_F(EncoderParallelAudio, InstancesAreTheProcessorsLessOneBesideAPicture) {
 TEST_F(EncoderParallelAudio, TheSameSourceGivesTheSameAudioFromRunToRun) {
     TempDir dir;
     const int rate = 44100;
-    // Music: its chunks cost unequal work, so that which instance gets ahead varies.
-    Signal source = PackagedMusic(rate, 2, 4 * kAudioChunkFrames * kMp3Frame + 4321);
-    WriteWav(dir / "source.wav", source, rate);
     for (const Container container : {kM4a, kMp3}) {
         SCOPED_TRACE(kContainerName[container]);
+        // Music: its chunks cost unequal work, so that which instance gets ahead varies.
+        Signal source = PackagedMusic(rate, 2, 4 * kAudioChunkFrames * size_t(FrameOf(container)) + 4321);
+        WriteWav(dir / "source.wav", source, rate);
         Fragments f = FragmentsForType(container);
         std::vector<std::string> runs;
         for (int run = 0; run < 3; ++run) {

@@ -129,7 +129,9 @@ const std::map<std::string, std::string>& FixtureRecipes() {
         {"loudsurround.wav",
          "-f lavfi -i aevalsrc='0.89*sin(2*PI*440*t)|0.89*sin(2*PI*440*t)|0.89*sin(2*PI*440*t)|0|"
          "0.89*sin(2*PI*440*t)|0.89*sin(2*PI*440*t):s=48000:d=3:c=5.1' -c:a pcm_s16le"},
-        {"long.mp3", "-f lavfi -i aevalsrc='" + tone + "|" + tone + ":s=44100:d=300' -c:a libmp3lame -b:a 128k"},
+        // The same tone from the sine source, which makes five minutes in half the time.
+        {"long.mp3", "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=300 "
+                     "-af 'volume=2,pan=stereo|c0=c0|c1=c0' -c:a libmp3lame -b:a 128k"},
         {"video.avi", "-f lavfi -i testsrc=size=320x240:rate=25:duration=4 -c:v mpeg4 -q:v 3"},
         {"minute.avi",
          "-f lavfi -i testsrc=size=320x240:rate=30:duration=60 -f lavfi -i aevalsrc='" + tone + "|" + tone +
