@@ -141,8 +141,14 @@ protected:
             make("2", "160x120", "three.mp4");
             fs::rename(*clips / "three.mp4", *clips / name);
         } else if (name == "long.mp4") {
-            // Long enough to still be converting when Stop comes.
-            make("40", "640x480", name);
+            // Long enough to still be converting when Stop comes, however fast the machine: 40 s
+            // played four times over, copied rather than encoded again. Two rows of it at once
+            // start a second apart, and a 40 s row could end before the other one's first report.
+            const fs::path piece = media_cache::Ffmpeg("-f lavfi -i testsrc=duration=40:size=640x480:rate=25 -f lavfi "
+                                                       "-i sine=frequency=440:duration=40 -pix_fmt yuv420p -c:v mpeg4 "
+                                                       "-c:a aac",
+                                                       ".mp4");
+            media_cache::CopyTo(media_cache::Looped(piece, 40, 160, ".mp4"), *clips / name);
         } else if (name == "cut off.mp4") {
             // A clip whose header, at its front, tells 8 s, cut off after its first second or so.
             media_cache::CopyTo(media_cache::Ffmpeg("-f lavfi -i testsrc=duration=8:size=160x120:rate=25 -f lavfi "
@@ -296,7 +302,7 @@ TEST_F(AppConvert, StopInTheMiddleOfARowEndsItsEncoderAndHoldsConvertBackUntilIt
     // Once the encoder has told a time: the file's speed and the batch's time left.
     ASSERT_TRUE(ServeUntil([&] { return !Dialog().lblTimeLeft->text().isEmpty(); }, 10000));
     EXPECT_TRUE(Dialog().lblSpeed->text().startsWith("Speed: ")) << Dialog().lblSpeed->text().toStdString();
-    EXPECT_TRUE(Dialog().lblTimeLeft->text().startsWith("Time left: 00:0"))
+    EXPECT_TRUE(Dialog().lblTimeLeft->text().startsWith("Time left: 00:"))
         << Dialog().lblTimeLeft->text().toStdString();
     test.boxes.Answers = {IMessageBoxes::kYes};
     Dialog().btnStop->click();
@@ -320,7 +326,7 @@ TEST_F(AppConvert, StopInTheMiddleOfARowEndsItsEncoderAndHoldsConvertBackUntilIt
     EXPECT_TRUE(!fs::exists(out / "one.mp4"));
     EXPECT_FALSE(fs::exists(out / "long.mp4"));
     ASSERT_TRUE(fs::exists(out / "long.partial.mp4"));
-    EXPECT_LT(AvMediaProbe().GetMediaDuration(out / "long.partial.mp4"), 40);
+    EXPECT_LT(AvMediaProbe().GetMediaDuration(out / "long.partial.mp4"), 150);  // of 160 s
     EXPECT_EQ(test.boxes.Shown.size(), 1u);
     EXPECT_TRUE(test.desktop.Opened.empty());
     EXPECT_EQ(test.power.Requests, 0);
@@ -696,11 +702,11 @@ TEST_F(AppConvert, TwoRowsAtOnceConvertAndStopEndsBothRunningRowsPlayable) {
     for (int row : {2, 3}) {
         // Kept under a name that says it is partial, as the batch command keeps it.
         const std::string output = out / (fs::path(Grid().Cell(row, colFileName)).stem().string() + ".partial.mp4");
-        ASSERT_TRUE(fs::exists(output)) << output;
+        ASSERT_TRUE(fs::exists(output)) << output << ": " << Result(row);
         EXPECT_FALSE(fs::exists(out / fs::path(Grid().Cell(row, colFileName)).filename()));
         EXPECT_TRUE(DecodesCleanly(output)) << output;
         const std::int64_t seconds = AvMediaProbe().GetMediaDuration(output);
-        EXPECT_LT(seconds, 40) << output;
+        EXPECT_LT(seconds, 150) << output;  // of 160 s
         // The result tells how far the partial output plays, to within the encoder's last report.
         EXPECT_EQ(Result(row).rfind("Stopped (partial, plays to 0:", 0), 0u) << Result(row);
         const int told = std::stoi(Result(row).substr(std::string("Stopped (partial, plays to 0:").size()));
