@@ -283,13 +283,14 @@ bool ParallelAudioEncoder::CutNow() {
 
 ParallelAudioEncoder::Encoded ParallelAudioEncoder::Encode(Instance& instance, Chunk& chunk) {
     AVCodecContext* e = instance.encoder.get();
-    // The encoder gives one packet per frame, and one more first (its priming): an encoder that
-    // coded a chunk before still holds the packets of that chunk's last frames. They come first
-    // and are dropped (they may lie within this chunk's time, when that was the chunk before);
-    // the packet after them is the first of this chunk's frames. Then packets before keepFrom
-    // are the lead-in's.
+    // The encoder gives one packet per frame, and as many more as its priming spans (AAC: one;
+    // LAME's 1105 samples: one at 44.1 kHz, two at the half rates, whose frames are 576): an
+    // encoder that coded a chunk before still holds the packets of that chunk's last frames. They
+    // come first and are dropped; the packet after them is the first of this chunk's frames. Then
+    // packets before keepFrom are the lead-in's.
     const bool fresh = instance.sent == 0;
-    int64_t leftOver = fresh ? 0 : instance.sent + 1 - instance.received;
+    const int64_t primingPackets = (e->initial_padding + e->frame_size - 1) / e->frame_size;
+    int64_t leftOver = fresh ? 0 : instance.sent + primingPackets - instance.received;
     // The first packet of this chunk's: a fresh encoder's priming; else the one that begins within
     // the chunk's first frame, where the packets' times, which run initial_padding behind the
     // frames', cross into it (AAC: at its start; LAME: 47 samples into it).

@@ -302,6 +302,7 @@ struct Job {
     int channels = 2;
     std::string segment;  // " -ss 00:00:03 -t 7"
     int kbps = 128;
+    int sourceSeconds = 0;  // the source's length, where the test's own does not do
 };
 
 struct Runs {
@@ -509,16 +510,20 @@ TEST_F(EncoderParallelAudio, LengthSamplesAndPrimingAsOneInstanceInEveryContaine
         {kMp3, 44100, 2, ""},
         {kMp3, 48000, 1, ""},
         {kMp3, 32000, 2, " -ss 00:00:03 -t 10"},
+        // Long enough that an instance codes a second chunk after its first, at a rate whose
+        // priming spans two packets.
+        {kMp3, 22050, 2, "", 64, 55},
     };
     for (const Job& job : jobs) {
         SCOPED_TRACE(std::string(kContainerName[job.container]) + " " + std::to_string(job.rate) + " Hz, " +
                      std::to_string(job.channels) + " channel(s)" + job.segment);
         TempDir dir;
         // A chunk and some frames of a second, or the segment and 3 s around it.
-        const size_t frame = size_t(FrameOf(job.container)), priming = size_t(PrimingOf(job.container));
+        const size_t frame = size_t(FrameOf(job.container, job.rate)), priming = size_t(PrimingOf(job.container));
         const int segmentSeconds = job.segment.empty() ? 0 : std::atoi(job.segment.c_str() + 16);
-        const size_t length =
-            job.segment.empty() ? kAudioChunkFrames * frame + 47777 : size_t(job.rate) * size_t(segmentSeconds + 6);
+        const size_t length = job.sourceSeconds      ? size_t(job.rate) * size_t(job.sourceSeconds) + 4321
+                              : job.segment.empty() ? kAudioChunkFrames * frame + 47777
+                                                    : size_t(job.rate) * size_t(segmentSeconds + 6);
         Signal source = ToneSweep(job.rate, job.channels, length);
         WriteWav(dir / "source.wav", source, job.rate);
         const Runs runs = ConvertBothWays(dir / "source.wav", job, dir, processors_);
@@ -546,6 +551,9 @@ TEST_F(EncoderParallelAudio, LengthSamplesAndPrimingAsOneInstanceInEveryContaine
         }
         // More than one chunk, so that more than one instance took part.
         EXPECT_GT(expected, size_t(kAudioChunkFrames) * frame);
+        if (job.sourceSeconds) {  // and more chunks than instances
+            EXPECT_GT(SeamsOf(runs.said, (length + frame - 1) / frame).size(), size_t(processors_)) << runs.said;
+        }
     }
 }
 
