@@ -31,8 +31,7 @@ void AddLaneOutput(AudioLane& lane, const EncoderOptions& options, const OutputP
 
 void SpawnAudioLane(Pipeline& pipeline, AudioLane& lane, const ConvertedWindow& window,
                     std::optional<Rational> sourceRate, const AudioSharing& sharing, const std::atomic<bool>& stop,
-                    Muxer& muxer,
-                    const Failure& failure) {
+                    Muxer& muxer, const Failure& failure) {
     pipeline.Spawn([&lane, &window, sourceRate, &failure] {
         DemuxAndDecode(lane.input, window, sourceRate, lane.queues, lane.flags, failure, lane.damaged);
     });

@@ -42,7 +42,6 @@ void AddLaneOutput(AudioLane& lane, const EncoderOptions& options, const OutputP
 // EncodeAudio takes them.
 void SpawnAudioLane(Pipeline& pipeline, AudioLane& lane, const ConvertedWindow& window,
                     std::optional<Rational> sourceRate, const AudioSharing& sharing, const std::atomic<bool>& stop,
-                    Muxer& muxer,
-                    const Failure& failure);
+                    Muxer& muxer, const Failure& failure);
 
 }  // namespace kestrava::encoder

@@ -153,6 +153,24 @@ std::optional<Mp3Header> ParseMp3Header(const uint8_t* p, size_t size, std::stri
     return h;
 }
 
+std::optional<Mp3Header> Mp3HeaderOf(int sampleRate, int channels, int64_t bitRate) {
+    const struct {
+        int version;
+        const int* rates;
+    } versions[] = {{1, kMpeg1Rates}, {2, kMpeg2Rates}, {25, kMpeg25Rates}};
+    for (const auto& v : versions)
+        for (int r = 0; r < 3; ++r) {
+            if (v.rates[r] != sampleRate)
+                continue;
+            const int* kbps = v.version == 1 ? kMpeg1Kbps : kMpeg2Kbps;
+            for (int index = 1; index <= kHighestBitrateIndex; ++index)
+                if (int64_t(kbps[index]) * 1000 == bitRate)
+                    return Mp3Header{v.version, index, sampleRate, false, false, channels};
+            return std::nullopt;
+        }
+    return std::nullopt;
+}
+
 bool Mp3JoinsAlways(const Mp3Header& h) {
     Mp3Header highest = h;
     highest.bitrateIndex = kHighestBitrateIndex;

@@ -51,6 +51,10 @@ std::optional<Mp3Header> ParseMp3Header(const uint8_t* p, size_t size, std::stri
 // (see Mp3FrameJoiner). 44.1 kHz MPEG-1, for example, joins always up to 160 kb/s.
 bool Mp3JoinsAlways(const Mp3Header& h);
 
+// The header (unpadded, without CRC) of the frames of a constant bit rate stream; nullopt where
+// no Layer III header names that sample rate and bit rate.
+std::optional<Mp3Header> Mp3HeaderOf(int sampleRate, int channels, int64_t bitRate);
+
 // A frame taken apart: its header, CRC and side info as the encoder gave them, and its own main
 // data (the side info's part2_3_length of every granule and channel, rounded up to whole bytes),
 // gathered from wherever main_data_begin put it.

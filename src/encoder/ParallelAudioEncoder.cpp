@@ -35,14 +35,8 @@ bool Mp3Joins(const AVCodecContext* e) {
     if ((e->flags & AV_CODEC_FLAG_QSCALE) || !e->priv_data || av_opt_get_int(e->priv_data, "abr", 0, &abr) < 0 ||
         abr != 0)
         return false;
-    Mp3Header h;
-    h.version = e->sample_rate >= 32000 ? 1 : e->sample_rate >= 16000 ? 2 : 25;
-    h.sampleRate = e->sample_rate;
-    h.channels = e->ch_layout.nb_channels;
-    for (h.bitrateIndex = 1; h.bitrateIndex <= 14; ++h.bitrateIndex)
-        if (h.BitRate() == e->bit_rate)
-            return Mp3JoinsAlways(h);
-    return false;
+    const std::optional<Mp3Header> h = Mp3HeaderOf(e->sample_rate, e->ch_layout.nb_channels, e->bit_rate);
+    return h && Mp3JoinsAlways(*h);
 }
 
 // Chunks ready for an instance beyond the one it encodes: one, so that an instance done with its

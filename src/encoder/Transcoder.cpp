@@ -116,8 +116,7 @@ TranscodeOutcome Transcode(const TranscodeJob& job) {
         pipeline.Spawn([&] { FilterAudio(audioOut.encoder.get(), audio.gain, window.length, queues, failure); });
         const AudioSharing sharing = ShareAudioEncoding(audioOut, input.video != nullptr,
                                                         job.environment.audioInstances, expectedMicros);
-        if (job.environment.debug)
-        {
+        if (job.environment.debug) {
             WriteAll("audio encoder instances: " + std::to_string(sharing.instances) + "\n");
             if (sharing.instances > 1)
                 WriteAll("audio chunks: " + std::to_string(sharing.firstChunkFrames) + " frames first, then " +

@@ -550,7 +550,19 @@ TEST(EncoderMp3FrameJoiner, JoinsAlwaysWhereTheHighestBitRateGivesTheReservoirsR
             ASSERT_EQ(h.BitRate(), c.kbps * 1000);
             EXPECT_EQ(Mp3JoinsAlways(h), c.always);
         }
+        // The header a constant-rate stream's frames carry, found from its rates alone.
+        const std::optional<Mp3Header> of = kestrava::encoder::Mp3HeaderOf(c.rate, 2, c.kbps * 1000);
+        ASSERT_TRUE(of);
+        EXPECT_EQ(of->version, c.version);
+        EXPECT_EQ(of->bitrateIndex, c.index);
     }
+    // Rates no Layer III header names: nothing.
+    EXPECT_FALSE(kestrava::encoder::Mp3HeaderOf(44100, 2, 100000));  // no such bit rate
+    EXPECT_FALSE(kestrava::encoder::Mp3HeaderOf(22050, 2, 192000));  // beyond MPEG-2's table
+    EXPECT_FALSE(kestrava::encoder::Mp3HeaderOf(44000, 2, 128000));  // no such sample rate
+    const std::optional<Mp3Header> low = kestrava::encoder::Mp3HeaderOf(8000, 1, 16000);
+    ASSERT_TRUE(low);
+    EXPECT_EQ(low->version, 25);
 }
 
 }  // namespace
