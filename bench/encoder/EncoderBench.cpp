@@ -11,7 +11,10 @@
 //   build/bench/encoder_bench [rounds] hd [h264 | hevc | av1]
 //
 // The M4A and MP3 jobs (at a gain of 200 %) also run favc at 100 %, which runs no limiter: the
-// difference of the processor times is the limiter's share.
+// difference of the processor times is what the gain costs, the limiter and the encoder's work on
+// the louder sound together. The limiter alone is timed in this process too, on the same sound
+// (the clip's, at 44.1 kHz and 200 %, made once by the ffmpeg CLI), and set against favc's
+// processor time for the job, and again 12 dB louder, where it limits throughout.
 //
 // A reference favc (say, one built from an earlier commit in a scratch folder) joins every job
 // on one processor, for the ratio of favc on one processor to it, and the MP4 and M4A jobs on
@@ -28,6 +31,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <fstream>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -42,6 +47,8 @@
 #include <unistd.h>
 
 #include "conversion/CommandLineQuoting.h"
+#include "encoder/AudioFilter.h"
+#include "encoder/TruePeakLimiter.h"
 #include "profiles/ModernOutputTables.h"
 
 extern char** environ;
@@ -123,6 +130,51 @@ Timing Run(const std::vector<std::string>& args) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         t.wall = -1;
     return t;
+}
+
+// The processor seconds the limiter takes over interleaved stereo float at 44.1 kHz, fed in
+// frames of 1024 samples as the audio filter feeds it; the least of three runs.
+double LimiterSeconds(const std::vector<float>& stereo, AVCodecID codec) {
+    using kestrava::encoder::TruePeakLimiter;
+    constexpr int kRate = 44100, kFrame = 1024;
+    const double ceiling = kestrava::encoder::LimiterCeiling(codec, 128, 2);
+    AVFrame* frame = av_frame_alloc();
+    frame->format = AV_SAMPLE_FMT_FLTP;
+    frame->sample_rate = kRate;
+    frame->nb_samples = kFrame;
+    av_channel_layout_default(&frame->ch_layout, 2);
+    if (av_frame_get_buffer(frame, 0) < 0)
+        return -1;
+    double best = -1;
+    for (int run = 0; run < 3; ++run) {
+        TruePeakLimiter limiter(kRate, 2, ceiling);
+        int64_t given = 0;
+        const TruePeakLimiter::Sink sink = [&given](AVFrame* out) { given += out->nb_samples; };
+        timespec begin{}, end{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &begin);
+        const size_t samples = stereo.size() / 2;
+        for (size_t at = 0; at + kFrame <= samples; at += kFrame) {
+            auto* left = reinterpret_cast<float*>(frame->data[0]);
+            auto* right = reinterpret_cast<float*>(frame->data[1]);
+            for (int i = 0; i < kFrame; ++i) {
+                left[i] = stereo[2 * (at + size_t(i))];
+                right[i] = stereo[2 * (at + size_t(i)) + 1];
+            }
+            frame->pts = int64_t(at);
+            limiter.Push(frame, sink);
+        }
+        limiter.Flush(sink);
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
+        const double seconds = double(end.tv_sec - begin.tv_sec) + double(end.tv_nsec - begin.tv_nsec) / 1e9;
+        if (given + kFrame < int64_t(samples)) {
+            std::fprintf(stderr, "the limiter gave %lld samples of %zu\n", static_cast<long long>(given), samples);
+            best = -1;
+            break;
+        }
+        best = best < 0 ? seconds : std::min(best, seconds);
+    }
+    av_frame_free(&frame);
+    return best;
 }
 
 double Median(std::vector<double> v) {
@@ -371,6 +423,25 @@ int main(int argc, char** argv) {
         jobs[2].ratios.push_back({0, 2});
         jobs[3].ratios.push_back({0, 2});
     }
+    // The sound the audio jobs' limiter gets: the clip's at 44.1 kHz stereo and 200 %.
+    const std::string loud = data + "/clip60-44k-200.f32";
+    if (!Exists(loud)) {
+        const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -i " + QuoteArgument(source) +
+                                    " -vn -af volume=2 -ac 2 -ar 44100 -f f32le -c:a pcm_f32le " +
+                                    QuoteArgument(loud + ".part") + " && mv " + QuoteArgument(loud + ".part") + " " +
+                                    QuoteArgument(loud);
+        if (std::system(command.c_str()) != 0) {
+            std::fprintf(stderr, "ffmpeg could not decode the clip's sound\n");
+            return 1;
+        }
+    }
+    std::vector<float> loudSound;
+    {
+        std::ifstream in(loud, std::ios::binary | std::ios::ate);
+        loudSound.resize(size_t(in.tellg()) / sizeof(float));
+        in.seekg(0);
+        in.read(reinterpret_cast<char*>(loudSound.data()), std::streamsize(loudSound.size() * sizeof(float)));
+    }
     double load[1] = {0};
     ::getloadavg(load, 1);
     std::printf("%d rounds per job, source %s, %ld cores, load average %.2f\n", rounds, source.c_str(),
@@ -401,9 +472,27 @@ int main(int argc, char** argv) {
         for (const auto& [a, b] : job.ratios)
             std::printf("  wall ratio %s / %s: %.3f\n", job.contestants[a].name.c_str(),
                         job.contestants[b].name.c_str(), Median(wall[a]) / Median(wall[b]));
-        if (job.contestants.back().name == "favc at 100 %")
-            std::printf("  the limiter's share of favc's cpu: %.1f %%\n",
+        if (job.contestants.back().name == "favc at 100 %") {
+            std::printf("  favc's cpu at 200 %% over 100 %% (the limiter, and the encoder's work on louder "
+                        "sound): %+.1f %%\n",
                         100 * (Median(cpu[0]) - Median(cpu[n - 1])) / Median(cpu[0]));
+            const bool mp3 = std::string(job.name).rfind("MP3", 0) == 0;
+            const double limiter = LimiterSeconds(loudSound, mp3 ? AV_CODEC_ID_MP3 : AV_CODEC_ID_AAC);
+            if (limiter < 0) {
+                std::fprintf(stderr, "%s: the limiter could not be timed\n", job.name);
+                return 1;
+            }
+            std::printf("  the limiter alone: %.4f s of cpu, %.2f %% of favc's\n", limiter,
+                        100 * limiter / Median(cpu[0]));
+            // The clip's tone stays under half the ceiling at 200 %, where the limiter only
+            // measures; 12 dB louder it limits every block, its dearest case.
+            std::vector<float> louder = loudSound;
+            for (float& sample : louder)
+                sample *= 4;
+            const double limiting = LimiterSeconds(louder, mp3 ? AV_CODEC_ID_MP3 : AV_CODEC_ID_AAC);
+            std::printf("  the limiter alone 12 dB louder (limiting throughout): %.4f s of cpu, %.2f %% of favc's\n",
+                        limiting, 100 * limiting / Median(cpu[0]));
+        }
     }
     ::getloadavg(load, 1);
     std::printf("load average at the end %.2f\n", load[0]);
