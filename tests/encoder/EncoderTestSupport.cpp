@@ -133,9 +133,9 @@ const std::map<std::string, std::string>& FixtureRecipes() {
         {"long.mp3", "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=300 "
                      "-af 'volume=2,pan=stereo|c0=c0|c1=c0' -c:a libmp3lame -b:a 128k"},
         {"video.avi", "-f lavfi -i testsrc=size=320x240:rate=25:duration=4 -c:v mpeg4 -q:v 3"},
-        {"minute.avi",
-         "-f lavfi -i testsrc=size=320x240:rate=30:duration=60 -f lavfi -i aevalsrc='" + tone + "|" + tone +
-             ":s=44100:d=60' -c:v mpeg4 -q:v 2 -c:a libmp3lame -b:a 128k"},
+        // No sound: the bitrate check reads the picture's bytes only, and a minute of AAC would
+        // cost each of its three runs a second of processor time.
+        {"minute.avi", "-f lavfi -i testsrc=size=320x240:rate=30:duration=60 -c:v mpeg4 -q:v 2"},
         // Four grey quadrants (40 100 / 160 220, top-left first) in a 16:9 picture, to see where
         // each corner lands; then the same stored picture with a display matrix: a stream's
         // rotation from the "rotate" tag, a frame's from H.264 display orientation messages.

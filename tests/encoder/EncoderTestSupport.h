@@ -29,7 +29,7 @@ std::string Fixture(const std::string& name);
 //                tone at -1 dBFS in its five full channels
 //   twotone.wav  stereo, two tones (997 and 3000 Hz) whose sum peaks near 0 dBFS, 3 s
 //   loud.wav     stereo sine at -1 dBFS, 3 s;  video.avi  video only, 4 s
-//   minute.avi   320x240 30 fps busy picture + audio, 60 s (for the bitrate check)
+//   minute.avi   320x240 30 fps busy picture, no sound, 60 s (for the bitrate check)
 //   long.avi     640x480 30 fps, 30 s (for stopping mid-run);  long.mp3  stereo, 300 s
 //   quadrants.mp4  320x180 15 fps, 1 s, grey quadrants 40 100 / 160 220 (top-left first);
 //   rotate90.mp4 rotate180.mp4 rotate270.mp4  the same with the stream rotated ("rotate" tag);
