@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QDropEvent>
 #include <QMimeData>
@@ -26,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "ServeUntil.h"
 #include "TestProgramFolder.h"
 #include "app/BitmapButton.h"
 #include "app/FrmInitFileForm.h"
@@ -494,12 +494,8 @@ TEST_F(AppAddFurtherTypes, EachIsListedFromTheDialogOrADropAndConverts) {
     main.edtOutputFolder->setText(QString::fromStdString(out.Path().string()));
     UserPicks(*main.cbbOutputFiletype, 0);
     main.btnConvert->click();
-    QElapsedTimer clock;
-    clock.start();
-    while (test.program->Objects()->batch.Running()) {
-        ASSERT_LT(clock.elapsed(), 120000) << "the batch did not end";
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    ASSERT_TRUE(ServeUntil([&] { return !test.program->Objects()->batch.Running(); }, 120000))
+        << "the batch did not end";
     EXPECT_TRUE(test.boxes.Shown.empty()) << test.boxes.Texts().front();
     std::string decodeAll = "ffmpeg -nostdin -v error -xerror";
     std::string maps;

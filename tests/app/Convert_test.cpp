@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "ServeUntil.h"
 #include "TestProgramFolder.h"
 #include "app/BitmapButton.h"
 #include "app/FrmConverting.h"
@@ -74,17 +75,6 @@ private:
     pid_t pid_ = -1;
     bool ended_ = false;
 };
-
-// Serves the event loop until `done` holds; false when `timeoutMs` passed first.
-bool ServeUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // The path as one word of the shell.
 std::string ShellWord(const std::string& path) {

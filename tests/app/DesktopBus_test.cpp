@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "ServeUntil.h"
 #include "app/DbusDesktopNotifier.h"
 #include "app/LogindSleepInhibitor.h"
 
@@ -119,22 +120,10 @@ protected:
         ASSERT_TRUE(server->registerService(name));
     }
     static bool WaitForAnswer(const LogindSleepInhibitor& inhibitor, int timeoutMs = 5000) {
-        QElapsedTimer clock;
-        clock.start();
-        while (inhibitor.Asking()) {
-            if (clock.elapsed() > timeoutMs) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
+        return ServeUntil([&] { return !inhibitor.Asking(); }, timeoutMs);
     }
     bool WaitForCall(int timeoutMs = 5000) {
-        QElapsedTimer clock;
-        clock.start();
-        while (service->Calls().empty()) {
-            if (clock.elapsed() > timeoutMs) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
+        return ServeUntil([&] { return !service->Calls().empty(); }, timeoutMs);
     }
 
     PrivateSessionBus bus;
@@ -284,13 +273,8 @@ TEST_F(AppDesktopBus, AnAnswerAfterTheBatchEndedIsLetGo) {
     ASSERT_TRUE(WaitForCall());
     // Well past the answer: every copy of logind's end is closed, none is held here.
     pollfd watch{lockPipe[0], POLLIN, 0};
-    bool writersGone = false;
-    QElapsedTimer clock;
-    clock.start();
-    while (!writersGone && clock.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        writersGone = ::poll(&watch, 1, 0) == 1 && (watch.revents & POLLHUP) != 0;
-    }
+    const bool writersGone =
+        ServeUntil([&] { return ::poll(&watch, 1, 0) == 1 && (watch.revents & POLLHUP) != 0; }, 5000);
     EXPECT_TRUE(writersGone);
     EXPECT_FALSE(inhibitor.Held());
     ::close(lockPipe[0]);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include <string>
 
 #include "MarkerDrag.h"
+#include "ServeUntil.h"
 #include "TestProgramFolder.h"
 #include "app/BitmapButton.h"
 #include "app/FrmMainForm.h"
@@ -91,10 +91,7 @@ TEST(AppMarkersConvert, TheDraggedSegmentIsWhatConverts) {
     EXPECT_EQ(grid.Cell(0, colCutTime), "00:00:02");
 
     main.btnConvert->click();
-    QElapsedTimer clock;
-    clock.start();
-    while (test.program->Objects()->batch.Running() && clock.elapsed() < 60000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ServeUntil([&] { return !test.program->Objects()->batch.Running(); }, 60000);
     ASSERT_FALSE(test.program->Objects()->batch.Running());
 
     const std::string output = out / "ten seconds.mp4";

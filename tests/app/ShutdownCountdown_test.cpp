@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -12,20 +11,11 @@
 
 #include "TestProgramFolder.h"
 #include "app/FrmMainForm.h"
+#include "ServeUntil.h"
 #include "app/FrmShutdownCountdown.h"
 #include "conversion/ShutdownCountdown.h"
 
 namespace {
-
-bool ServeUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 class AppShutdownCountdown : public ::testing::Test {
 protected:
