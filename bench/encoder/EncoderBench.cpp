@@ -143,8 +143,10 @@ double LimiterSeconds(const std::vector<float>& stereo, AVCodecID codec) {
     frame->sample_rate = kRate;
     frame->nb_samples = kFrame;
     av_channel_layout_default(&frame->ch_layout, 2);
-    if (av_frame_get_buffer(frame, 0) < 0)
+    if (av_frame_get_buffer(frame, 0) < 0) {
+        av_frame_free(&frame);
         return -1;
+    }
     double best = -1;
     for (int run = 0; run < 3; ++run) {
         TruePeakLimiter limiter(kRate, 2, ceiling);
@@ -490,6 +492,10 @@ int main(int argc, char** argv) {
             for (float& sample : louder)
                 sample *= 4;
             const double limiting = LimiterSeconds(louder, mp3 ? AV_CODEC_ID_MP3 : AV_CODEC_ID_AAC);
+            if (limiting < 0) {
+                std::fprintf(stderr, "%s: the limiter could not be timed on the louder sound\n", job.name);
+                return 1;
+            }
             std::printf("  the limiter alone 12 dB louder (limiting throughout): %.4f s of cpu, %.2f %% of favc's\n",
                         limiting, 100 * limiting / Median(cpu[0]));
         }

@@ -101,16 +101,15 @@ AudioSharing ShareAudioEncoding(const EncodedStream& audio, bool withPicture, st
     sharing.instances = AudioEncoderInstances(audio, withPicture, chosen);
     const AVCodecContext* e = audio.encoder.get();
     if (sharing.instances > 1 && expectedMicros && e->frame_size > 0) {
-        // A frame more than the length promises: the resampler gives the samples its filter still
-        // holds at the end (441 at 48 to 44.1 kHz), and a plan that ended exactly at the promised
-        // length would give those few samples a chunk of their own, with its lead-in and seam.
-        const int64_t frames = av_rescale_rnd(*expectedMicros, e->sample_rate, int64_t(AV_TIME_BASE) * e->frame_size,
-                                              AV_ROUND_UP) +
-                               1;
+        const int64_t promised = av_rescale_rnd(*expectedMicros, e->sample_rate,
+                                                int64_t(AV_TIME_BASE) * e->frame_size, AV_ROUND_UP);
         const int64_t bytes = int64_t(e->frame_size) * e->ch_layout.nb_channels *
                               av_get_bytes_per_sample(e->sample_fmt);
         const int instances = sharing.instances;
-        sharing = AudioChunks(frames, instances, bytes);
+        // A frame more than the length promises: the resampler gives the samples its filter still
+        // holds at the end (441 at 48 to 44.1 kHz), and a plan that ended exactly at the promised
+        // length would give those few samples a chunk of their own, with its lead-in and seam.
+        sharing = AudioChunks(promised + 1, instances, bytes);
     }
     return sharing;
 }

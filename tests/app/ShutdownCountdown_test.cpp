@@ -9,9 +9,9 @@
 
 #include <functional>
 
+#include "ServeUntil.h"
 #include "TestProgramFolder.h"
 #include "app/FrmMainForm.h"
-#include "ServeUntil.h"
 #include "app/FrmShutdownCountdown.h"
 #include "conversion/ShutdownCountdown.h"
 
