@@ -14,7 +14,8 @@ struct EncoderEnvironment {
     // 1 to kMaxAudioInstances is no count and leaves the processors' choice.
     std::optional<int> audioInstances;
     // KESTRAVA_ENCODER_DEBUG set and not empty: the run says how it encodes on standard output
-    // ("audio encoder instances: N", and where N > 1 "audio chunks: F frames first, then C"). Off by default, because Kestrava reads that output.
+    // ("audio encoder instances: N", and where N > 1 "audio chunks: F frames first, then C"). Off
+    // by default, because Kestrava reads that output.
     bool debug = false;
 };
 

@@ -1,9 +1,12 @@
 #pragma once
 
-// AAC on several encoder instances at once. The AAC encoder has no threads of its own, and it is
-// the costly part of every MP4, MOV, M4A and AAC output; but its frames hang together only
-// loosely: through the overlap of each frame's transform with the next, the psychoacoustic
-// model's memory and the rate control's level, all of which settle within a few frames.
+// AAC (and MP3, below) on several encoder instances at once. The AAC encoder has no threads of
+// its own, and it is the costly part of every MP4, MOV, M4A and AAC output; but its frames hang
+// together only loosely: through the overlap of each frame's transform with the next (a few
+// frames of lead-in restore it), the psychoacoustic model's memory and the rate control's level.
+// Those last two take about 300 frames to settle in a fresh encoder, which meanwhile codes its
+// frames dearer and a few dB worse (aac_start_bench): the output has that stretch once where one
+// instance starts at the beginning, and again where each further instance starts its first chunk.
 //
 // So the audio is cut into chunks of whole encoder frames, and the chunks are handed out to the
 // instances in turn (always the same chunks to the same instance, so that the output is the same
@@ -28,8 +31,9 @@
 // The packets of the earliest chunk in hand are written as they come (those of later chunks wait
 // for it), so that the stream's time rises steadily.
 //
-// A stop (the run's stop flag, set by a stop signal) ends the input: no chunk starts after it, and the chunks in hand are
-// encoded on for a short while only; then each instance cuts its chunk where it is and flushes.
+// A stop (the run's stop flag, set by a stop signal) ends the input: no chunk starts after it, and
+// the chunks in hand are encoded on for a short while only; then each instance cuts its chunk
+// where it is and flushes.
 // The stream ends at the first chunk not encoded whole, so that favc still ends well within the
 // grace period before it is killed, with its audio continuous and no further on than the input
 // it was given; in a file with pictures, no further than the last picture written (the pictures
